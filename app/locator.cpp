@@ -1,0 +1,82 @@
+#include "app/locator.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/program.h"
+#include "dialogs/form3.h"
+#include "platform/numeric.h"
+#include "settings/settings.h"
+
+namespace locator {
+
+const char* const kTarget = "talvo.exe";
+const char* const kRefusalPrompt = "Este programa ya esta ejecutandose y no sera ejecutado nuevamente ;)";
+const char* const kRefusalTitle = "Programa duplicado";
+
+void FillProcessList(Program& program) {
+    sys::System& system = program.system;
+    tk::ListBox& list = program.form3->lstApp4;
+
+    sys::Handle snapshot = system.CreateToolhelp32Snapshot(sys::kTh32csSnapProcess, 0);
+    if (snapshot == 0 || snapshot == sys::kInvalidHandle) return;
+    std::vector<std::string> names;
+    sys::ProcessEntry32 entry{};
+    entry.dwSize = sizeof(sys::ProcessEntry32);
+    for (bool more = system.Process32First(snapshot, &entry); more; more = system.Process32Next(snapshot, &entry)) {
+        names.emplace_back(entry.szExeFile, strnlen(entry.szExeFile, sizeof(entry.szExeFile)));
+    }
+    system.CloseHandle(snapshot);
+
+    // The list counts in 16 bits: make room by dropping the oldest
+    // snapshots, so the newest one is always whole.
+    size_t keep = std::min(names.size(), static_cast<size_t>(tk::ListBox::kMaxItems));
+    int32_t overflow = static_cast<int32_t>(list.ListCount()) + static_cast<int32_t>(keep) - tk::ListBox::kMaxItems;
+    if (overflow > 0) list.RemoveFirst(overflow);
+    for (size_t i = 0; i < keep; ++i) list.AddItem(names[i]);
+}
+
+bool EntryNamesExecutable(const std::string& entry) {
+    size_t slash = entry.rfind('\\');
+    std::string fileName = slash == std::string::npos ? entry : entry.substr(slash + 1);
+    return tk::Lowercase(fileName) == kTarget;
+}
+
+std::string SettingsPathFor(tk::TextBox& scratch, const std::string& exePath) {
+    scratch.SetText(exePath);
+    int32_t length = static_cast<int32_t>(scratch.Text().size());
+    for (int32_t k = length; k > 0; --k) {
+        scratch.SetSelStart(k);
+        scratch.SetSelLength(1);
+        if (scratch.SelText() != "\\") continue;
+        scratch.SetSelStart(k + 1);
+        scratch.SetSelLength(length);
+        scratch.SetSelText("");
+        return scratch.Text() + settings::kFileName;
+    }
+    return std::string();
+}
+
+Result LocateExecutable(Program& program, Mode mode) {
+    Result result;
+    FillProcessList(program);
+    Form3& form3 = program.form3.Get();
+    const tk::ListBox& list = form3.lstApp4;
+    for (int32_t i = 0; i < list.ListCount(); ++i) {
+        if (!EntryNamesExecutable(list.List(i))) continue;
+        result.ExeFound = -1;
+        if (mode != Mode::CountAndRefuse) continue;
+        ++result.MatchCount;
+        if (result.MatchCount > 1) {
+            program.runtime.MsgBox(kRefusalPrompt, tk::kMbOkOnly, std::string(kRefusalTitle));
+            program.runtime.End();
+        }
+    }
+    // Our own path, as the platform gives it for this process: a process
+    // entry could name any program called like ours, or carry no path.
+    result.ExePath = tk::Lowercase(program.system.OwnExecutablePath());
+    result.SettingsPath = SettingsPathFor(form3.Text1, result.ExePath);
+    return result;
+}
+
+}  // namespace locator

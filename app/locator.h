@@ -1,0 +1,48 @@
+// Finds the running executable and the settings file beside it, and
+// notices a copy of the program that is already running.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tk {
+class TextBox;
+}
+class Program;
+
+namespace locator {
+
+extern const char* const kTarget;  // "talvo.exe"
+extern const char* const kRefusalPrompt;
+extern const char* const kRefusalTitle;
+
+enum class Mode { CountAndRefuse, Plain };
+
+struct Result {
+    // The running executable's full path, lowercased.
+    std::string ExePath;
+    int16_t ExeFound = 0;  // -1 when a process entry names the executable
+    int16_t MatchCount = 0;
+    // The executable's directory followed by "Settings.kvr"; empty when
+    // the path has no directory.
+    std::string SettingsPath;
+};
+
+// Appends one entry per running process to the hidden list on the about
+// window, dropping the oldest entries when the list would overflow.
+void FillProcessList(Program& program);
+
+// Whether a process entry names the executable: its file name (the text
+// after its last backslash, or all of it) equals the target, lowercased.
+bool EntryNamesExecutable(const std::string& entry);
+
+// The directory of `exePath`, with its last backslash, followed by
+// "Settings.kvr", cut through the scratch text box; empty when no
+// backslash stands after the first character.
+std::string SettingsPathFor(tk::TextBox& scratch, const std::string& exePath);
+
+// Walks the processes, matches, and cuts the directory. In CountAndRefuse
+// mode a second match shows the refusal and ends the program.
+Result LocateExecutable(Program& program, Mode mode);
+
+}  // namespace locator

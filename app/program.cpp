@@ -1,0 +1,20 @@
+#include "app/program.h"
+
+#include "dialogs/form2.h"
+#include "dialogs/form3.h"
+#include "panel/form1.h"
+#include "tray/tray.h"
+
+Program::Program(tk::Runtime& rt, sys::System& sys)
+    : runtime(rt),
+      system(sys),
+      form1([this] { return std::make_unique<Form1>(*this); }),
+      form2([this] { return std::make_unique<Form2>(*this); }),
+      form3([this] { return std::make_unique<Form3>(*this); }) {}
+
+Program::~Program() = default;
+
+void Program::Start() {
+    runtime.onTaskbarCreated = [this] { tray::OnTaskbarCreated(*this); };
+    form1.Get();
+}

@@ -1,0 +1,6 @@
+// The start-up sequence: the panel's Load runs it once, in six stages.
+#pragma once
+
+class Program;
+
+void RunStartup(Program& program);

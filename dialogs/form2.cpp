@@ -1,0 +1,108 @@
+#include "dialogs/form2.h"
+
+#include <vector>
+
+#include "dialogs/form3.h"
+#include "dialogs/options.h"
+#include "resources/resource_ids.h"
+#include "tray/tray.h"
+
+namespace {
+
+const tk::Font kArialBlack{"Arial Black", 8.25f, 400, false, false, false, 0};
+
+tk::Label& Greeting(tk::Label& label, tk::Color fore, int tabIndex) {
+    label.SetBackColor(tk::Color::System(tk::kColorActiveCaption));
+    label.SetForeColor(fore);
+    label.SetFont(kArialBlack);
+    label.SetTabIndex(tabIndex);
+    label.SetAutoSize(true);
+    return label;
+}
+
+// Hands the buffer to a platform name call as 255 bytes and takes all 255
+// back; a failed call leaves what the buffer held.
+template <class Call>
+void FillNameBuffer(std::string& nameBuffer, Call call) {
+    std::vector<char> bytes(nameBuffer.begin(), nameBuffer.end());
+    bytes.resize(kNameBufferLength, '\0');
+    uint32_t size = kNameBufferLength;
+    call(bytes.data(), &size);
+    nameBuffer.assign(bytes.data(), kNameBufferLength);
+}
+
+}  // namespace
+
+Form2::Form2(Program& p)
+    : tk::Form(p.runtime, "Form2"),
+      program(p),
+      Label3(AddLabel("Label3", {1680, 120, 510, 225})),
+      Label2(AddLabel("Label2", {1680, 360, 1380, 225})),
+      Label5(AddLabel("Label5", {1680, 600, 510, 225})),
+      Label4{&AddLabel("Label4", {1680, 840, 1080, 225}, 0), &AddLabel("Label4", {1680, 1080, 1080, 225}, 1),
+             &AddLabel("Label4", {1680, 1320, 1080, 225}, 2)},
+      Check1{&AddCheckBox("Check1", {960, 1800, 255, 195}, 0), &AddCheckBox("Check1", {960, 2040, 255, 195}, 1)},
+      Label1{&AddLabel("Label1", {1320, 1800, 1815, 255}, 0), &AddLabel("Label1", {1320, 2040, 2535, 255}, 1)},
+      Command2(AddCommandButton("Command2", {1800, 2400, 975, 255})),
+      Command5(AddCommandButton("Command5", {720, 2760, 1335, 375})),
+      Command6(AddCommandButton("Command6", {2280, 2760, 1335, 375})),
+      Command1(AddCommandButton("Command1", {3960, 2760, 375, 375})),
+      NameBuffer(tk::UnassignedFixedString(kNameBufferLength)) {
+    caption = "OPCIONES";
+    border = tk::BorderStyle::Sizable;
+    startUpPosition = tk::StartUpPosition::CenterOwner;
+    iconId = IDI_OPTIONS;
+    backColor = tk::Color::System(tk::kColorActiveCaption);
+    design = {0, 0, 4680, 3195};
+
+    const tk::Color highlightText = tk::Color::System(tk::kColorHighlightText);
+    const tk::Color white = tk::Color::Rgb(255, 255, 255);
+    Greeting(Label3, highlightText, 5).SetCaption("Texto");
+    Greeting(Label2, highlightText, 4).SetCaption("NombreUsuario");
+    Greeting(Label5, highlightText, 7).SetCaption("Texto");
+    Greeting(*Label4[0], highlightText, 6).SetCaption("NombreCPU");
+    Greeting(*Label4[1], white, 12).SetCaption("NombreCPU");
+    Greeting(*Label4[2], white, 13).SetCaption("NombreCPU");
+
+    Check1[0]->SetCaption("Check1").SetTabIndex(0);
+    Check1[1]->SetCaption("").SetTabIndex(1);
+    for (tk::Label* label : Label1) {
+        label->SetBackColor(tk::Color::System(tk::kColorActiveCaption));
+        label->SetForeColor(highlightText);
+    }
+    Label1[0]->SetCaption("Mostar icono en barra").SetTabIndex(2);
+    Label1[1]->SetCaption("Ejecutar al iniciar Windows").SetTabIndex(3);
+
+    Command2.SetCaption("&Sobre mi").SetGraphical(true).SetBackColor(tk::Color::Rgb(255, 255, 192)).SetTabIndex(11);
+    Command5.SetCaption("&Aceptar").SetGraphical(true).SetBackColor(tk::Color::Rgb(192, 192, 255)).SetTabIndex(8);
+    Command6.SetCaption("&Cancelar").SetGraphical(true).SetBackColor(tk::Color::Rgb(128, 255, 255)).SetTabIndex(9);
+    Command1.SetCaption("").SetVisible(false).SetTabIndex(10);
+
+    Command2.onClick = [this] { program.form3->SetVisible(true); };
+    Command5.onClick = [this] { options::Accept(program); };
+    Command6.onClick = [this] { options::Cancel(program); };
+    Command1.onClick = [this] { tray::AddIcon(program, trayIconData, *this); };
+    onQueryUnload = [this](int& cancel, tk::UnloadMode mode) { options::OnQueryUnload(program, cancel, mode); };
+
+    onLoad = [this] {
+        sys::System& system = program.system;
+        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.GetUserName(b, n); });
+        Label2.SetCaption(NameBuffer);
+        Label3.SetCaption("Buenas");
+        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.GetComputerName(b, n); });
+        Label4[0]->SetCaption(NameBuffer);
+        Label4[1]->SetCaption("y a mi nos guste lo que");
+        Label4[2]->SetCaption("estas haciendo ;)");
+        Label5.SetCaption("espero ke a");
+    };
+}
+
+void ShapeOptionsWindow(Program& program) {
+    Form2& form = program.form2.Get();
+    tk::Runtime& rt = program.runtime;
+    int32_t right = tk::ToInt32(static_cast<double>(form.Width()) / static_cast<double>(rt.TwipsPerPixelX()));
+    int32_t bottom = tk::ToInt32(static_cast<double>(form.Height()) / static_cast<double>(rt.TwipsPerPixelY()));
+    sys::Handle region = program.system.CreateEllipticRgn(0, 0, right, bottom);
+    // The window owns the region from here on.
+    program.system.SetWindowRgn(form.hWnd(), region, true);
+}

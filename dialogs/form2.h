@@ -1,0 +1,39 @@
+// The options window "OPCIONES": the greeting, the two preference boxes,
+// and the buttons that apply, restore and open the about window.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "app/program.h"
+#include "platform/toolkit.h"
+#include "settings/settings.h"
+#include "tray/tray_icon_data.h"
+
+class Form2 : public tk::Form {
+public:
+    explicit Form2(Program& program);
+
+    Program& program;
+
+    tk::Label& Label3;
+    tk::Label& Label2;
+    tk::Label& Label5;
+    std::array<tk::Label*, 3> Label4;
+    std::array<tk::CheckBox*, 2> Check1;  // 0: icon in the taskbar, 1: run at start
+    std::array<tk::Label*, 2> Label1;
+    tk::CommandButton& Command2;  // "&Sobre mi"
+    tk::CommandButton& Command5;  // "&Aceptar"
+    tk::CommandButton& Command6;  // "&Cancelar"
+    tk::CommandButton& Command1;  // hidden: adds the notification icon
+
+    // Receives the user name, then the computer name.
+    std::string NameBuffer;
+    SettingBuffer setting;
+    TrayIconData trayIconData;
+};
+
+// Gives the options window its elliptic region, from its outer size.
+void ShapeOptionsWindow(Program& program);
+
+constexpr uint32_t kNameBufferLength = 255;

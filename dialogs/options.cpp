@@ -1,0 +1,72 @@
+#include "dialogs/options.h"
+
+#include "app/locator.h"
+#include "dialogs/form2.h"
+#include "settings/autostart.h"
+#include "settings/settings.h"
+#include "tray/tray.h"
+
+namespace options {
+
+const char* const kNotFoundMessage = "No puedo encontrar el Ejecutable!!!";
+const char* const kAutostartMessage = "No puedo cambiar el inicio con Windows!!!";
+
+using namespace settings;
+
+void Accept(Program& program) {
+    sys::System& system = program.system;
+    Form2& form = program.form2.Get();
+    locator::Result located = locator::LocateExecutable(program, locator::Mode::Plain);
+    const std::string& path = located.SettingsPath;
+
+    if (form.Check1[0]->Value() == 1) {
+        form.Command1.SetValue(true);  // adds the icon, hides this window and the application
+        WriteSetting(system, path, kPreferences, kShowIcon, "1");
+    } else {
+        WriteSetting(system, path, kPreferences, kShowIcon, "0");
+        tray::RemoveIcon(program, form.trayIconData);
+    }
+
+    if (form.Check1[1]->Value() == 1 && located.ExeFound != 0) {
+        ReadSetting(system, form.setting, path, kPreferences, kRunAtStart, kMissing);
+        if (form.setting.SettingLength != 0) {
+            if (autostart::Register(system, located.ExePath)) {
+                WriteSetting(system, path, kPreferences, kRunAtStart, "1");
+            } else {
+                program.runtime.MsgBox(kAutostartMessage);
+            }
+        }
+    } else if (form.Check1[1]->Value() == 1) {
+        program.runtime.MsgBox(kNotFoundMessage);
+    } else {
+        if (autostart::Unregister(system)) {
+            WriteSetting(system, path, kPreferences, kRunAtStart, "0");
+        } else {
+            program.runtime.MsgBox(kAutostartMessage);
+        }
+    }
+
+    WriteSetting(system, path, kGeneral, kFileExists, "1");
+    form.SetVisible(false);
+}
+
+void Cancel(Program& program) {
+    sys::System& system = program.system;
+    Form2& form = program.form2.Get();
+    locator::Result located = locator::LocateExecutable(program, locator::Mode::Plain);
+    ReadSetting(system, form.setting, located.SettingsPath, kPreferences, kShowIcon, kMissing);
+    form.Check1[0]->SetValue(form.setting.SettingValue == "1" ? 1 : 0);
+    ReadSetting(system, form.setting, located.SettingsPath, kPreferences, kRunAtStart, kMissing);
+    form.Check1[1]->SetValue(form.setting.SettingValue == "1" ? 1 : 0);
+    form.SetVisible(false);
+}
+
+void OnQueryUnload(Program& program, int& cancel, tk::UnloadMode mode) {
+    if (mode != tk::UnloadMode::FromControlMenu) return;
+    // Unloading would bring the window back with blank boxes, and the next
+    // "&Aceptar" would store those.
+    cancel = 1;
+    Cancel(program);
+}
+
+}  // namespace options

@@ -1,0 +1,69 @@
+#include "panel/form1.h"
+
+#include "app/startup.h"
+#include "dialogs/form2.h"
+#include "panel/slide.h"
+#include "resources/resource_ids.h"
+#include "tray/tray.h"
+
+const char* const kDoorOpenCommand = "set CDAudio door open";
+const char* const kDoorCloseCommand = "set CDAudio door closed";
+
+namespace {
+
+void SendDoorCommand(sys::System& system, const char* command) {
+    // The reply is never looked at; a drive without a door just fails.
+    char reply[kDoorReturnLength + 1] = {};
+    system.MciSendString(command, reply, kDoorReturnLength, 0);
+}
+
+}  // namespace
+
+Form1::Form1(Program& p)
+    : tk::Form(p.runtime, "Form1"),
+      program(p),
+      Command5(AddCommandButton("Command5", {0, 0, 135, 135})),
+      Command3(AddCommandButton("Command3", {120, 0, 135, 135})),
+      Command1(AddCommandButton("Command1", {0, 240, 255, 375})),
+      Command2(AddCommandButton("Command2", {0, 720, 255, 375})),
+      Pichook(AddPictureBox("Pichook", {0, 720, 255, 375})),
+      Timer1(AddTimer("Timer1", 10, true)),
+      Timer2(AddTimer("Timer2", 1, false)),
+      Timer3(AddTimer("Timer3", 1, false)),
+      mnuFile(AddMenu("mnuFile", "&File", false)) {
+    caption = "Talvora";
+    border = tk::BorderStyle::None;
+    showInTaskbar = false;
+    iconId = IDI_PANEL;
+    design = {0, 0, 780, 1665};
+
+    // Focus order: "&A", "&C", quit, options.
+    Command1.SetCaption("&A").SetGraphical(true).SetBackColor(tk::Color::Rgb(0, 255, 0)).SetTabIndex(0);
+    Command2.SetCaption("&C").SetGraphical(true).SetBackColor(tk::Color::Rgb(255, 0, 0)).SetTabIndex(1);
+    Command3.SetCaption("Command3").SetGraphical(true).SetBackColor(tk::Color::System(tk::kColorHighlight)).SetTabIndex(2);
+    Command5.SetCaption("Command5").SetGraphical(true).SetBackColor(tk::Color::Rgb(0, 255, 255)).SetTabIndex(3);
+    Pichook.SetVisible(false).SetTabIndex(4);
+
+    Command1.onClick = [this] { SendDoorCommand(program.system, kDoorOpenCommand); };
+    Command2.onClick = [this] { SendDoorCommand(program.system, kDoorCloseCommand); };
+    Command5.onClick = [this] { program.form2->SetVisible(true); };
+    Command3.onClick = [this] {
+        Unload();
+        program.runtime.End();
+    };
+
+    Timer1.onTimer = [this] { slide::Poll(*this); };
+    Timer2.onTimer = [this] { slide::SlideInStep(*this); };
+    Timer3.onTimer = [this] { slide::SlideOutStep(*this); };
+
+    tray::DesignMenu(*this);
+    Pichook.onMouseMove = [this](int16_t, int16_t, float x, float) { tray::OnCallback(*this, x); };
+    onQueryUnload = [this](int&, tk::UnloadMode mode) {
+        tray::RemoveIcon(program, trayIconData);
+        // The system close command ends the program like the quit square:
+        // a panel unloaded any other way would leave a process with no
+        // window and no icon, refusing every later start.
+        if (mode != tk::UnloadMode::FromCode) program.runtime.End();
+    };
+    onLoad = [this] { RunStartup(program); };
+}

@@ -1,0 +1,54 @@
+// The panel: the start-up window, a borderless column of buttons that
+// waits beyond the right edge of the screen.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/program.h"
+#include "platform/toolkit.h"
+#include "settings/settings.h"
+#include "tray/tray_icon_data.h"
+
+class Form1 : public tk::Form {
+public:
+    explicit Form1(Program& program);
+
+    Program& program;
+
+    tk::CommandButton& Command5;  // cyan square: options
+    tk::CommandButton& Command3;  // highlight square: quit
+    tk::CommandButton& Command1;  // "&A": open the door
+    tk::CommandButton& Command2;  // "&C": close the door
+    tk::PictureBox& Pichook;      // receives the notification icon's callbacks
+    tk::Timer& Timer1;            // pointer poll
+    tk::Timer& Timer2;            // slide-in step
+    tk::Timer& Timer3;            // slide-out step
+    tk::Menu& mnuFile;
+
+    // Slide controller. PanelLeft is empty until the panel is placed and
+    // counts as 0 until then.
+    std::optional<float> PanelLeft;
+    // Kept in 32 bits: the screen height minus the panel's does not fit 16
+    // bits on tall screens.
+    int32_t PanelBaseTop = 0;
+    sys::Point CursorPos;
+
+    // Start-up's read buffer.
+    SettingBuffer setting;
+
+    // Notification icon.
+    TrayIconData trayIconData;
+    int16_t TrayBusy = 0;
+    int32_t TrayMessage = 0;
+    // Whether the icon should be shown, so it can come back when the
+    // taskbar is created again.
+    bool trayIconWanted = false;
+
+    float PanelLeftValue() const { return PanelLeft.value_or(0.0f); }
+};
+
+// The texts the door buttons send to the media control interface.
+extern const char* const kDoorOpenCommand;
+extern const char* const kDoorCloseCommand;
+constexpr uint32_t kDoorReturnLength = 127;

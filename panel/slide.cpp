@@ -1,0 +1,67 @@
+#include "panel/slide.h"
+
+#include <cstdint>
+
+#include "panel/form1.h"
+
+namespace slide {
+
+void Place(Form1& form) {
+    tk::Runtime& rt = form.program.runtime;
+    form.PanelLeft = rt.ScreenWidth();
+    float panelHeight = form.Height();
+    float screenHeight = rt.ScreenHeight();
+    form.PanelBaseTop = tk::ToInt32(static_cast<double>(screenHeight) - static_cast<double>(panelHeight));
+    form.SetLeft(*form.PanelLeft);
+    form.SetTop(static_cast<float>(static_cast<int64_t>(form.PanelBaseTop) - kStartOffset));
+}
+
+bool InCorner(int32_t x, int32_t y, float screenW, float screenH, float tx, float ty, float formW, float formH) {
+    double boundX = static_cast<double>(screenW) / tx - static_cast<double>(formW) / tx - kCornerMargin;
+    double boundY = static_cast<double>(screenH) / ty - static_cast<double>(formH) / ty - kCornerMargin;
+    return static_cast<double>(x) > boundX && static_cast<double>(y) > boundY;
+}
+
+void Poll(Form1& form) {
+    tk::Runtime& rt = form.program.runtime;
+    form.program.system.GetCursorPos(&form.CursorPos);
+    float w = rt.ScreenWidth();
+    if (InCorner(form.CursorPos.x, form.CursorPos.y, w, rt.ScreenHeight(), rt.TwipsPerPixelX(), rt.TwipsPerPixelY(),
+                 form.Width(), form.Height())) {
+        form.program.system.BringWindowToTop(form.hWnd());
+        form.SetVisible(true);
+        // With no slide-out under way, a slide-in tick at the bound would
+        // only switch itself off: arming it would change nothing.
+        bool idle = !form.Timer3.Enabled() && form.PanelLeftValue() <= w - form.Command1.Width();
+        if (!idle) form.Timer2.SetEnabled(true);
+    } else {
+        // Likewise a slide-out tick with the panel parked and no slide-in.
+        bool idle = !form.Timer2.Enabled() && form.PanelLeftValue() >= w;
+        if (!idle) form.Timer3.SetEnabled(true);
+    }
+}
+
+void SlideInStep(Form1& form) {
+    tk::Runtime& rt = form.program.runtime;
+    if (form.Timer1.Enabled()) form.Timer2.SetEnabled(false);
+    float bound = rt.ScreenWidth() - form.Command1.Width();
+    if (form.PanelLeftValue() > bound) {
+        form.PanelLeft = form.PanelLeftValue() - kStep;
+        form.Move(*form.PanelLeft, form.Top(), form.Width(), form.Height());
+    } else {
+        form.Timer2.SetEnabled(false);
+    }
+}
+
+void SlideOutStep(Form1& form) {
+    tk::Runtime& rt = form.program.runtime;
+    if (form.Timer2.Enabled()) form.Timer3.SetEnabled(false);
+    if (form.PanelLeftValue() < rt.ScreenWidth()) {
+        form.PanelLeft = form.PanelLeftValue() + kStep;
+        form.Move(*form.PanelLeft, form.Top(), form.Command2.Width(), form.Height());
+    } else {
+        form.Timer3.SetEnabled(false);
+    }
+}
+
+}  // namespace slide

@@ -1,0 +1,74 @@
+// What a backend implements for the toolkit: peers that mirror windows,
+// controls and timers, and the few services that need the platform.
+// Peers read the state they mirror from the object they belong to; the
+// object is the truth. A peer raises events by calling the object through
+// Runtime::Dispatch.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/toolkit.h"
+
+namespace tk {
+
+class ControlPeer {
+public:
+    virtual ~ControlPeer() = default;
+    virtual void Sync(Prop prop) = 0;
+    virtual sys::Handle Handle() const = 0;
+};
+
+class FormPeer {
+public:
+    virtual ~FormPeer() = default;
+    virtual void Sync(Prop prop) = 0;
+    virtual sys::Handle Handle() const = 0;
+    virtual sys::Handle IconHandle() const = 0;
+    virtual std::unique_ptr<ControlPeer> CreateControl(Control& control) = 0;
+};
+
+class TimerPeer {
+public:
+    virtual ~TimerPeer() = default;
+    // Enabled or Interval changed.
+    virtual void Sync() = 0;
+};
+
+// The non-client border of a window, in pixels on each side.
+struct FrameSize {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+struct PixelSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual std::unique_ptr<FormPeer> CreateForm(Form& form) = 0;
+    virtual std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) = 0;
+
+    virtual ScreenMetrics Screen() = 0;
+    virtual FrameSize Frame(const Form& form) = 0;
+    // Size of a caption drawn in the font (absent: the default font).
+    virtual PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) = 0;
+
+    // Modal; returns the answer (kIdOk, ...).
+    virtual int MessageBox(const std::string& prompt, int buttons, const std::string& title) = 0;
+    // Shows the menu at the pointer; the index of the chosen item, or -1.
+    virtual int PopupMenu(Form& form, const Menu& menu) = 0;
+    virtual void SetTaskVisible(bool visible) = 0;
+
+    // Terminates the process at once. The headless backend cannot, and
+    // returns; Runtime::End then throws ProgramEnded.
+    virtual void EndProgram() = 0;
+};
+
+}  // namespace tk

@@ -1,0 +1,360 @@
+#include "platform/fake_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+namespace sys {
+
+namespace {
+
+std::string Str(const char* s) { return s ? std::string(s) : std::string("(null)"); }
+
+// Shows NUL characters as \0 so a log line keeps them visible.
+std::string Escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) out += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return out;
+}
+
+std::string Hex(uint32_t v) {
+    std::ostringstream out;
+    out << "0x" << std::hex << v;
+    return out.str();
+}
+
+bool IsProfileSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a'; }
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsProfileSpace(s[b])) ++b;
+    while (e > b && IsProfileSpace(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// An initialization file as the platform holds it in memory: sections in
+// file order, keys in file order; a line without "=" is a key without a
+// value. Keys above the first header belong to a nameless first section.
+struct ProfileKey {
+    std::string name;
+    bool hasValue = false;
+    std::string value;
+};
+struct ProfileSection {
+    std::string name;
+    std::vector<ProfileKey> keys;
+};
+using Profile = std::vector<ProfileSection>;
+
+Profile Parse(const std::string& text) {
+    Profile profile(1);
+    // The platform's reading stops at the first NUL of the text.
+    std::string body = text.substr(0, text.find('\0'));
+    if (body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) body.erase(0, 3);
+    size_t pos = 0;
+    while (pos <= body.size()) {
+        size_t nl = body.find('\n', pos);
+        std::string line = body.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? body.size() + 1 : nl + 1;
+        line = Trim(line);
+        if (line.empty()) continue;
+        if (line[0] == '[') {
+            size_t close = line.rfind(']');
+            if (close != std::string::npos) {
+                profile.push_back(ProfileSection{line.substr(1, close - 1), {}});
+                continue;
+            }
+        }
+        ProfileKey key;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            key.name = line;
+        } else {
+            key.name = Trim(line.substr(0, eq));
+            key.hasValue = true;
+            key.value = Trim(line.substr(eq + 1));
+        }
+        profile.back().keys.push_back(key);
+    }
+    return profile;
+}
+
+std::string Serialize(const Profile& profile) {
+    std::string out;
+    for (const ProfileSection& section : profile) {
+        if (!section.name.empty()) out += "[" + section.name + "]\r\n";
+        for (const ProfileKey& key : section.keys) {
+            out += key.name;
+            if (key.hasValue) out += "=" + key.value;
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
+ProfileSection* FindSection(Profile& profile, const std::string& name) {
+    for (ProfileSection& s : profile) {
+        if (SameNoCase(s.name, name)) return &s;
+    }
+    return nullptr;
+}
+
+ProfileKey* FindKey(ProfileSection& section, const std::string& name) {
+    for (ProfileKey& k : section.keys) {
+        if (SameNoCase(k.name, name)) return &k;
+    }
+    return nullptr;
+}
+
+// Copies as the platform does: a value wrapped in matching quotes loses
+// them, and at most size - 1 characters are copied.
+uint32_t CopyEntry(const std::string& value, char* buffer, uint32_t size) {
+    if (size == 0 || !buffer) return 0;
+    std::string v = value;
+    bool quoted = v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0];
+    if (quoted) v.erase(0, 1);
+    size_t n = std::min<size_t>(v.size(), size - 1);
+    if (quoted && size >= v.size()) n = v.size() - 1;
+    std::memcpy(buffer, v.data(), n);
+    buffer[n] = '\0';
+    return static_cast<uint32_t>(n);
+}
+
+}  // namespace
+
+uint32_t ProfileRead(const std::string& text, const char* section, const char* key, const char* defaultValue,
+                     char* buffer, uint32_t size) {
+    std::string def = defaultValue ? defaultValue : "";
+    while (!def.empty() && def.back() == ' ') def.pop_back();
+    if (!section || !key) return CopyEntry(def, buffer, size);
+    Profile profile = Parse(text);
+    ProfileSection* s = FindSection(profile, Trim(section));
+    ProfileKey* k = s ? FindKey(*s, Trim(key)) : nullptr;
+    return CopyEntry(k && k->hasValue ? k->value : def, buffer, size);
+}
+
+std::string ProfileWrite(const std::string& text, const char* section, const char* key, const char* value) {
+    if (!section) return text;
+    Profile profile = Parse(text);
+    ProfileSection* s = FindSection(profile, Trim(section));
+    if (!key) {  // removes the section
+        if (s) profile.erase(profile.begin() + (s - profile.data()));
+        return Serialize(profile);
+    }
+    if (!value) {  // removes the key
+        if (s) {
+            ProfileKey* k = FindKey(*s, Trim(key));
+            if (k) s->keys.erase(s->keys.begin() + (k - s->keys.data()));
+        }
+        return Serialize(profile);
+    }
+    if (!s) {
+        profile.push_back(ProfileSection{Trim(section), {}});
+        s = &profile.back();
+    }
+    std::string v = value;
+    size_t lead = 0;
+    while (lead < v.size() && IsProfileSpace(v[lead])) ++lead;
+    v.erase(0, lead);
+    ProfileKey* k = FindKey(*s, Trim(key));
+    if (!k) {
+        s->keys.push_back(ProfileKey{Trim(key), true, v});
+    } else {
+        k->hasValue = true;
+        k->value = v;
+    }
+    return Serialize(profile);
+}
+
+FakeSystem::FakeSystem() = default;
+
+std::vector<std::string> FakeSystem::Calls(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& line : log) {
+        if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
+    }
+    return out;
+}
+
+bool FakeSystem::GetCursorPos(Point* point) {
+    if (cursorFails) return false;
+    *point = cursor;
+    return true;
+}
+
+bool FakeSystem::BringWindowToTop(Handle window) {
+    log.push_back("BringWindowToTop(" + Hex(window) + ")");
+    return true;
+}
+
+int32_t FakeSystem::SetWindowRgn(Handle window, Handle region, bool redraw) {
+    log.push_back("SetWindowRgn(" + Hex(window) + ", " + Hex(region) + ", " + (redraw ? "true" : "false") + ")");
+    return 1;
+}
+
+Handle FakeSystem::CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    Handle h = nextHandle_++;
+    log.push_back("CreateEllipticRgn(" + std::to_string(left) + ", " + std::to_string(top) + ", " +
+                  std::to_string(right) + ", " + std::to_string(bottom) + ") = " + Hex(h));
+    return h;
+}
+
+uint32_t FakeSystem::MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
+                                   Handle callbackWindow) {
+    log.push_back("mciSendString(" + Str(command) + ", " + std::to_string(returnLength) + ", " +
+                  Hex(callbackWindow) + ")" + (returnBuffer ? "" : " no buffer"));
+    if (returnBuffer && returnLength > 0) returnBuffer[0] = '\0';
+    return mciResult;
+}
+
+Handle FakeSystem::CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) {
+    log.push_back("CreateToolhelp32Snapshot(" + std::to_string(flags) + ", " + std::to_string(processId) + ")");
+    if (snapshotFails) return kInvalidHandle;
+    Handle h = nextHandle_++;
+    snapshots_[h] = Snapshot{};
+    return h;
+}
+
+bool FakeSystem::Process32First(Handle snapshot, ProcessEntry32* entry) {
+    auto it = snapshots_.find(snapshot);
+    if (it == snapshots_.end() || entry->dwSize != sizeof(ProcessEntry32)) return false;
+    it->second.next = 0;
+    return Process32Next(snapshot, entry);
+}
+
+bool FakeSystem::Process32Next(Handle snapshot, ProcessEntry32* entry) {
+    auto it = snapshots_.find(snapshot);
+    if (it == snapshots_.end() || it->second.next >= processes.size()) return false;
+    const std::string& name = processes[it->second.next++];
+    std::memset(entry->szExeFile, 0, sizeof(entry->szExeFile));
+    // As the platform: the name is cut to fit with its NUL.
+    std::memcpy(entry->szExeFile, name.data(), std::min(name.size(), sizeof(entry->szExeFile) - 1));
+    return true;
+}
+
+bool FakeSystem::CloseHandle(Handle handle) {
+    log.push_back("CloseHandle(" + Hex(handle) + ")");
+    return snapshots_.erase(handle) > 0;
+}
+
+std::string FakeSystem::OwnExecutablePath() { return ownPath; }
+
+uint32_t FakeSystem::GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                             char* buffer, uint32_t size, const char* file) {
+    std::string path = file ? file : "win.ini";
+    log.push_back("GetPrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(defaultValue) + ", " +
+                  std::to_string(size) + ", " + Str(file) + ")");
+    auto it = files.find(path);
+    return ProfileRead(it == files.end() ? std::string() : it->second, section, key, defaultValue, buffer, size);
+}
+
+bool FakeSystem::WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                           const char* file) {
+    std::string path = file ? file : "win.ini";
+    log.push_back("WritePrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(value) + ", " +
+                  Str(file) + ")");
+    if (readOnlyFiles.count(path)) return false;
+    files[path] = ProfileWrite(files[path], section, key, value);
+    return true;
+}
+
+namespace {
+bool CopyName(const std::string& name, char* buffer, uint32_t* size) {
+    if (name.size() + 1 > *size) {
+        *size = static_cast<uint32_t>(name.size() + 1);
+        return false;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return true;
+}
+}  // namespace
+
+bool FakeSystem::GetComputerName(char* buffer, uint32_t* size) {
+    log.push_back("GetComputerName(" + std::to_string(*size) + ")");
+    bool ok = CopyName(computerName, buffer, size);
+    if (ok) *size = static_cast<uint32_t>(computerName.size());
+    return ok;
+}
+
+bool FakeSystem::GetUserName(char* buffer, uint32_t* size) {
+    log.push_back("GetUserName(" + std::to_string(*size) + ")");
+    bool ok = CopyName(userName, buffer, size);
+    if (ok) *size = static_cast<uint32_t>(userName.size() + 1);
+    return ok;
+}
+
+namespace {
+std::string RootName(Handle root) {
+    if (root == kHkeyLocalMachine) return "HKLM";
+    if (root == kHkeyCurrentUser) return "HKCU";
+    return Hex(root);
+}
+}  // namespace
+
+long FakeSystem::RegCreateKey(Handle root, const char* subKey, Handle* result) {
+    log.push_back("RegCreateKey(" + RootName(root) + ", " + Str(subKey) + ")");
+    Handle h = nextHandle_++;
+    keys_[h] = {root, Str(subKey)};
+    *result = h;
+    return kErrorSuccess;
+}
+
+long FakeSystem::RegSetValueEx(Handle key, const char* valueName, uint32_t reserved, uint32_t type,
+                               const uint8_t* data, uint32_t dataLength) {
+    std::string bytes(reinterpret_cast<const char*>(data), dataLength);
+    log.push_back("RegSetValueEx(" + Str(valueName) + ", " + std::to_string(reserved) + ", " + std::to_string(type) +
+                  ", \"" + Escaped(bytes) + "\", " + std::to_string(dataLength) + ")");
+    auto it = keys_.find(key);
+    if (it == keys_.end()) return 6;  // ERROR_INVALID_HANDLE
+    if (readOnlyRoots.count(it->second.first)) return kErrorAccessDenied;
+    registry[RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName)] = bytes;
+    return kErrorSuccess;
+}
+
+long FakeSystem::RegDeleteValue(Handle key, const char* valueName) {
+    log.push_back("RegDeleteValue(" + Str(valueName) + ")");
+    auto it = keys_.find(key);
+    if (it == keys_.end()) return 6;
+    if (readOnlyRoots.count(it->second.first)) return kErrorAccessDenied;
+    size_t n = registry.erase(RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName));
+    return n ? kErrorSuccess : kErrorFileNotFound;
+}
+
+long FakeSystem::RegQueryValueEx(Handle key, const char* valueName) {
+    auto it = keys_.find(key);
+    if (it == keys_.end()) return 6;
+    bool present = registry.count(RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName)) > 0;
+    return present ? kErrorSuccess : kErrorFileNotFound;
+}
+
+long FakeSystem::RegCloseKey(Handle key) {
+    log.push_back("RegCloseKey");
+    return keys_.erase(key) ? kErrorSuccess : 6;
+}
+
+bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
+    iconCalls.push_back(*data);
+    log.push_back(std::string("Shell_NotifyIcon(") + (message == kNimAdd ? "NIM_ADD" : message == kNimDelete ? "NIM_DELETE" : std::to_string(message)) +
+                  ", " + Hex(data->hWnd) + ", " + std::to_string(data->uID) + ")");
+    auto id = std::make_pair(data->hWnd, data->uID);
+    if (message == kNimAdd) {
+        if (!trayAvailable || icons.count(id)) return false;
+        icons.insert(id);
+        return true;
+    }
+    if (message == kNimDelete) return icons.erase(id) > 0;
+    return false;
+}
+
+}  // namespace sys

@@ -1,0 +1,172 @@
+#include "platform/headless_backend.h"
+
+#include <algorithm>
+
+namespace tk {
+
+struct HeadlessBackend::TimerState {
+    Timer* timer;
+    bool armed = false;
+    uint64_t due = 0;
+};
+
+class HeadlessControlPeer : public ControlPeer {
+public:
+    HeadlessControlPeer(HeadlessBackend& backend, sys::Handle handle) : backend_(backend), handle_(handle) {}
+    void Sync(Prop) override { ++backend_.peerSyncs_; }
+    sys::Handle Handle() const override { return handle_; }
+
+private:
+    HeadlessBackend& backend_;
+    sys::Handle handle_;
+};
+
+class HeadlessFormPeer : public FormPeer {
+public:
+    HeadlessFormPeer(HeadlessBackend& backend, sys::Handle handle) : backend_(backend), handle_(handle) {}
+    void Sync(Prop) override { ++backend_.peerSyncs_; }
+    sys::Handle Handle() const override { return handle_; }
+    sys::Handle IconHandle() const override { return handle_ + 1; }
+    std::unique_ptr<ControlPeer> CreateControl(Control&) override {
+        sys::Handle h = backend_.nextHandle_;
+        backend_.nextHandle_ += 4;
+        return std::make_unique<HeadlessControlPeer>(backend_, h);
+    }
+
+private:
+    HeadlessBackend& backend_;
+    sys::Handle handle_;
+};
+
+class HeadlessTimerPeer : public TimerPeer {
+public:
+    HeadlessTimerPeer(HeadlessBackend& backend, Timer& timer) : backend_(backend), state_{&timer} {
+        backend_.timers_.push_back(&state_);
+        Sync();
+    }
+    ~HeadlessTimerPeer() override {
+        auto& v = backend_.timers_;
+        v.erase(std::remove(v.begin(), v.end(), &state_), v.end());
+    }
+    void Sync() override {
+        bool run = state_.timer->Enabled() && state_.timer->Interval() > 0;
+        if (run) {
+            // Re-arming on an interval change restarts the count, as the
+            // platform's timers do.
+            state_.armed = true;
+            state_.due = backend_.now_ + state_.timer->Interval();
+        } else {
+            state_.armed = false;
+        }
+    }
+
+private:
+    HeadlessBackend& backend_;
+    HeadlessBackend::TimerState state_;
+};
+
+HeadlessBackend::HeadlessBackend() { SetScreen(1024, 768, 96); }
+HeadlessBackend::~HeadlessBackend() = default;
+
+void HeadlessBackend::SetScreen(int32_t widthPixels, int32_t heightPixels, int dpi) {
+    screen_.widthPixels = widthPixels;
+    screen_.heightPixels = heightPixels;
+    screen_.twipsPerPixelX = TwipsPerPixelForDpi(dpi);
+    screen_.twipsPerPixelY = TwipsPerPixelForDpi(dpi);
+}
+
+std::unique_ptr<FormPeer> HeadlessBackend::CreateForm(Form&) {
+    sys::Handle h = nextHandle_;
+    nextHandle_ += 4;
+    return std::make_unique<HeadlessFormPeer>(*this, h);
+}
+
+std::unique_ptr<TimerPeer> HeadlessBackend::CreateTimer(Timer& timer) {
+    return std::make_unique<HeadlessTimerPeer>(*this, timer);
+}
+
+FrameSize HeadlessBackend::Frame(const Form& form) {
+    // The sizes of a sizable frame with a caption at 96 DPI on the
+    // classic theme.
+    if (form.border == BorderStyle::None) return FrameSize{};
+    return FrameSize{4, 23, 4, 4};
+}
+
+PixelSize HeadlessBackend::MeasureText(const std::optional<Font>&, const std::string& text) {
+    return PixelSize{static_cast<int32_t>(text.size()) * 7, 13};
+}
+
+int HeadlessBackend::MessageBox(const std::string& prompt, int buttons, const std::string& title) {
+    MessageBoxCall call{prompt, buttons, title};
+    messageBoxes_.push_back(call);
+    return onMessageBox ? onMessageBox(call) : kIdOk;
+}
+
+int HeadlessBackend::PopupMenu(Form& form, const Menu& menu) {
+    PopupCall call{form.Name(), menu.name, {}};
+    for (const MenuItem& item : menu.items) call.captions.push_back(item.caption);
+    popups_.push_back(call);
+    return onPopup ? onPopup(call) : -1;
+}
+
+void HeadlessBackend::Run(const std::function<void()>& handler) {
+    if (runtime_) runtime_->Dispatch(handler);
+}
+
+void HeadlessBackend::FireDue() {
+    // A copy: a tick may create or destroy timers.
+    std::vector<TimerState*> snapshot = timers_;
+    for (TimerState* state : snapshot) {
+        if (ended_) return;
+        if (std::find(timers_.begin(), timers_.end(), state) == timers_.end()) continue;
+        if (!state->armed || state->due > now_) continue;
+        state->due = now_ + state->timer->Interval();
+        Timer* timer = state->timer;
+        auto it = std::find_if(ticks_.begin(), ticks_.end(), [&](auto& p) { return p.first == timer->Name(); });
+        if (it == ticks_.end()) {
+            ticks_.emplace_back(timer->Name(), 1);
+        } else {
+            ++it->second;
+        }
+        Run([timer] { timer->Fire(); });
+    }
+}
+
+void HeadlessBackend::Advance(uint32_t ms) {
+    for (uint32_t i = 0; i < ms && !ended_; ++i) {
+        ++now_;
+        FireDue();
+    }
+}
+
+uint64_t HeadlessBackend::Ticks(const std::string& timerName) const {
+    for (auto& p : ticks_) {
+        if (p.first == timerName) return p.second;
+    }
+    return 0;
+}
+
+bool HeadlessBackend::UserClick(Control& control) {
+    Form& form = control.Owner();
+    if (!form.IsCreated() || !form.Visible() || !control.Visible() || !control.Enabled()) return false;
+    Run([&control] {
+        if (auto* button = dynamic_cast<CommandButton*>(&control)) {
+            button->Click();
+        } else if (auto* box = dynamic_cast<CheckBox*>(&control)) {
+            box->UserToggle();
+        }
+    });
+    return true;
+}
+
+bool HeadlessBackend::UserAltKey(Form& form, char key) {
+    bool handled = false;
+    Run([&] { handled = form.AccessKey(key); });
+    return handled;
+}
+
+void HeadlessBackend::UserClose(Form& form) {
+    Run([&form] { form.RequestClose(); });
+}
+
+}  // namespace tk

@@ -1,0 +1,100 @@
+// A backend with no windows, for fast tests on any machine.
+//
+// Implements: form, control and timer peers (handles are made-up numbers),
+// a virtual clock that fires timers, a fixed screen that tests may change,
+// scripted answers for message boxes and popup menus (a script may run
+// other events while "the box is open", as the real modal loops do),
+// ending the program (recorded; Runtime then unwinds with ProgramEnded),
+// and the user's clicks, access keys and close commands.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace tk {
+
+struct MessageBoxCall {
+    std::string prompt;
+    int buttons = 0;
+    std::string title;
+};
+
+struct PopupCall {
+    std::string form;
+    std::string menu;
+    std::vector<std::string> captions;
+};
+
+class HeadlessBackend : public Backend {
+public:
+    HeadlessBackend();
+    ~HeadlessBackend() override;
+
+    void SetRuntime(Runtime* runtime) { runtime_ = runtime; }
+
+    // --- Backend
+    std::unique_ptr<FormPeer> CreateForm(Form& form) override;
+    std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
+    ScreenMetrics Screen() override { return screen_; }
+    FrameSize Frame(const Form& form) override;
+    PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
+    int MessageBox(const std::string& prompt, int buttons, const std::string& title) override;
+    int PopupMenu(Form& form, const Menu& menu) override;
+    void SetTaskVisible(bool visible) override { taskVisible_ = visible; }
+    void EndProgram() override { ended_ = true; }
+
+    // --- what tests set
+    void SetScreen(int32_t widthPixels, int32_t heightPixels, int dpi);
+    // Answers each message box; may run events meanwhile. Default: OK.
+    std::function<int(const MessageBoxCall&)> onMessageBox;
+    // Picks a popup item (index, or -1 for none); may run events meanwhile.
+    std::function<int(const PopupCall&)> onPopup;
+
+    // --- what tests do: each runs as an event, through Runtime::Dispatch
+    // Advances the virtual clock, firing due timers one millisecond at a
+    // time, in creation order within a millisecond.
+    void Advance(uint32_t ms);
+    void Run(const std::function<void()>& handler);
+    // A click as the user makes it: only on a shown, enabled control of a
+    // shown window. False when it could not be clicked.
+    bool UserClick(Control& control);
+    bool UserAltKey(Form& form, char key);
+    void UserClose(Form& form);
+
+    // --- what tests read
+    uint64_t Now() const { return now_; }
+    bool Ended() const { return ended_; }
+    bool TaskVisible() const { return taskVisible_; }
+    const std::vector<MessageBoxCall>& MessageBoxes() const { return messageBoxes_; }
+    const std::vector<PopupCall>& Popups() const { return popups_; }
+    // Timer ticks delivered so far, by timer name ("Timer1", ...).
+    uint64_t Ticks(const std::string& timerName) const;
+    // Times a peer mirrored a change, to check that idle work stays idle.
+    uint64_t PeerSyncs() const { return peerSyncs_; }
+
+    struct TimerState;
+
+private:
+    void FireDue();
+
+    Runtime* runtime_ = nullptr;
+    ScreenMetrics screen_;
+    bool ended_ = false;
+    bool taskVisible_ = true;
+    uint64_t now_ = 0;
+    uint64_t peerSyncs_ = 0;
+    sys::Handle nextHandle_ = 0x10010;
+    std::vector<TimerState*> timers_;
+    std::vector<std::pair<std::string, uint64_t>> ticks_;
+    std::vector<MessageBoxCall> messageBoxes_;
+    std::vector<PopupCall> popups_;
+
+    friend class HeadlessFormPeer;
+    friend class HeadlessControlPeer;
+    friend class HeadlessTimerPeer;
+};
+
+}  // namespace tk

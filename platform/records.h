@@ -1,0 +1,59 @@
+// The platform records the program passes, in their 32-bit Windows
+// layouts, so the native test build sees the same sizes as talvo.exe.
+#pragma once
+
+#include <cstdint>
+
+namespace sys {
+
+// Window, icon, region, key and snapshot handles are 32 bits wide on the
+// target; 0 is no handle.
+using Handle = uint32_t;
+
+constexpr uint32_t kInvalidHandle = 0xFFFFFFFFu;
+
+struct Point {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// PROCESSENTRY32 (ANSI).
+struct ProcessEntry32 {
+    uint32_t dwSize;
+    uint32_t cntUsage;
+    uint32_t th32ProcessID;
+    uint32_t th32DefaultHeapID;  // ULONG_PTR: 32 bits on the target
+    uint32_t th32ModuleID;
+    uint32_t cntThreads;
+    uint32_t th32ParentProcessID;
+    int32_t pcPriClassBase;
+    uint32_t dwFlags;
+    char szExeFile[260];
+};
+static_assert(sizeof(ProcessEntry32) == 296, "PROCESSENTRY32 is 296 bytes");
+
+// NOTIFYICONDATA, ANSI, first version.
+struct NotifyIconDataA {
+    uint32_t cbSize;
+    Handle hWnd;
+    uint32_t uID;
+    uint32_t uFlags;
+    uint32_t uCallbackMessage;
+    Handle hIcon;
+    char szTip[64];
+};
+static_assert(sizeof(NotifyIconDataA) == 88, "NOTIFYICONDATA is 88 bytes");
+
+constexpr uint32_t kTh32csSnapProcess = 2;
+
+constexpr uint32_t kNimAdd = 0;
+constexpr uint32_t kNimDelete = 2;
+
+constexpr Handle kHkeyCurrentUser = 0x80000001u;
+constexpr Handle kHkeyLocalMachine = 0x80000002u;
+constexpr uint32_t kRegSz = 1;
+constexpr long kErrorSuccess = 0;
+constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorAccessDenied = 5;
+
+}  // namespace sys

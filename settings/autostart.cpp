@@ -1,0 +1,50 @@
+#include "settings/autostart.h"
+
+namespace autostart {
+
+const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char* const kValueName = "Talvora1.0";
+
+bool SaveRegString(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName,
+                   const std::string& data) {
+    sys::Handle key = 0;
+    if (system.RegCreateKey(root, subKey.c_str(), &key) != sys::kErrorSuccess) return false;
+    long result = system.RegSetValueEx(key, valueName.c_str(), 0, sys::kRegSz,
+                                       reinterpret_cast<const uint8_t*>(data.c_str()),
+                                       static_cast<uint32_t>(data.size() + 1));
+    system.RegCloseKey(key);
+    return result == sys::kErrorSuccess;
+}
+
+bool DeleteRegValue(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName) {
+    sys::Handle key = 0;
+    long opened = system.RegCreateKey(root, subKey.c_str(), &key);
+    if (opened != sys::kErrorSuccess) return false;
+    long result = system.RegDeleteValue(key, valueName.c_str());
+    // Without the right to write, the delete fails even for a value that
+    // is not there; only a value still present is a failure.
+    bool gone = result == sys::kErrorSuccess || result == sys::kErrorFileNotFound ||
+                system.RegQueryValueEx(key, valueName.c_str()) == sys::kErrorFileNotFound;
+    system.RegCloseKey(key);
+    return gone;
+}
+
+std::string RunCommandFor(const std::string& exePath) { return "\"" + exePath + "\""; }
+
+bool Register(sys::System& system, const std::string& exePath) {
+    std::string data = RunCommandFor(exePath);
+    if (SaveRegString(system, sys::kHkeyLocalMachine, kRunKey, kValueName, data)) {
+        // One value only, or the second start at logon would be refused.
+        DeleteRegValue(system, sys::kHkeyCurrentUser, kRunKey, kValueName);
+        return true;
+    }
+    return SaveRegString(system, sys::kHkeyCurrentUser, kRunKey, kValueName, data);
+}
+
+bool Unregister(sys::System& system) {
+    bool machine = DeleteRegValue(system, sys::kHkeyLocalMachine, kRunKey, kValueName);
+    bool user = DeleteRegValue(system, sys::kHkeyCurrentUser, kRunKey, kValueName);
+    return machine && user;
+}
+
+}  // namespace autostart

@@ -1,0 +1,37 @@
+// The whole program on the headless backend and the fake platform.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/program.h"
+#include "dialogs/form2.h"
+#include "dialogs/form3.h"
+#include "panel/form1.h"
+#include "platform/fake_system.h"
+#include "platform/headless_backend.h"
+
+struct ProgramFixture {
+    tk::HeadlessBackend backend;
+    tk::Runtime runtime{backend};
+    sys::FakeSystem system;
+    Program program{runtime, system};
+
+    ProgramFixture() {
+        backend.SetRuntime(&runtime);
+        system.processes = {"[System Process]", "explorer.exe", "talvo.exe"};
+    }
+
+    void Start() { backend.Run([this] { program.Start(); }); }
+    Form1& form1() { return *program.form1.IfLoaded(); }
+    Form2& form2() { return *program.form2.IfLoaded(); }
+    Form3& form3() { return *program.form3.IfLoaded(); }
+
+    // Pointer in pixels, screen coordinates.
+    void PointerAt(int32_t x, int32_t y) { system.cursor = {x, y}; }
+    void PointerInCorner() {
+        tk::ScreenMetrics m = backend.Screen();
+        PointerAt(m.widthPixels - 1, m.heightPixels - 1);
+    }
+    void PointerAway() { PointerAt(0, 0); }
+    float ScreenW() { return runtime.ScreenWidth(); }
+};

@@ -1,0 +1,206 @@
+// The hot-corner slide controller, as trajectories on the virtual clock.
+#include <gtest/gtest.h>
+
+#include "panel/slide.h"
+#include "program_fixture.h"
+
+namespace {
+
+struct Slide : ::testing::Test, ProgramFixture {
+    // Starts 1 ms off the poll's beat, so that each Polls(1) takes in one
+    // poll and the 1 ms step it arms.
+    void Start() {
+        ProgramFixture::Start();
+        backend.Advance(1);
+    }
+    void Polls(int n) { backend.Advance(10u * static_cast<uint32_t>(n)); }
+    float Left() { return form1().Left(); }
+};
+
+}  // namespace
+
+TEST_F(Slide, PlacementAtSeveralScreensAndDpis) {
+    struct Case {
+        int w, h, dpi;
+        float left, top;
+    } cases[] = {
+        {1024, 768, 96, 15360, 11520 - 1665 - 500},
+        {1920, 1080, 120, 23040, 12960 - 139 * 12 - 500},  // 1665 twips are 138.75 px: 139 px high
+        {2560, 1440, 144, 25600, 14400 - 166 * 10 - 500},  // 166.5 px rounds to even
+        {800, 600, 96, 12000, 9000 - 1665 - 500},
+        // Taller than 16 bits of twips: placed all the same.
+        {1080, 4000, 96, 16200, 60000 - 1665 - 500},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.backend.SetScreen(c.w, c.h, c.dpi);
+        f.PointerAway();
+        f.Start();
+        EXPECT_EQ(*f.form1().PanelLeft, c.left) << c.w << "x" << c.h << "@" << c.dpi;
+        EXPECT_EQ(f.form1().Left(), c.left);
+        EXPECT_EQ(f.form1().Top(), c.top) << c.w << "x" << c.h << "@" << c.dpi;
+    }
+}
+
+TEST_F(Slide, DocksAfterSixPollsAtScreenWidthMinus300) {
+    for (int dpi : {96, 120, 144}) {
+        ProgramFixture f;
+        f.backend.SetScreen(1280, 1024, dpi);
+        f.PointerInCorner();
+        f.Start();
+        f.backend.Advance(1);
+        float w = f.ScreenW();
+        std::vector<float> lefts;
+        for (int i = 0; i < 8; ++i) {
+            f.backend.Advance(10);
+            lefts.push_back(f.form1().Left());
+        }
+        EXPECT_EQ(lefts, (std::vector<float>{w - 50, w - 100, w - 150, w - 200, w - 250, w - 300, w - 300, w - 300}))
+            << dpi;
+        EXPECT_TRUE(f.form1().Visible());
+        EXPECT_EQ(f.form1().Width(), 780);  // slid in at full width
+        f.backend.Advance(1000);
+        EXPECT_EQ(f.form1().Left(), w - 300);
+    }
+}
+
+TEST_F(Slide, SlidesOutAtOneStepPerTickAndNarrowsOnTheFirstStep) {
+    PointerInCorner();
+    Start();
+    float w = ScreenW();
+    Polls(6);
+    ASSERT_EQ(Left(), w - 300);
+    PointerAway();
+    backend.Advance(9);  // the poll arms the slide-out
+    std::vector<std::pair<float, float>> steps;
+    for (int i = 0; i < 7; ++i) {
+        backend.Advance(1);
+        steps.emplace_back(Left(), form1().Width());
+    }
+    EXPECT_EQ(steps, (std::vector<std::pair<float, float>>{
+                         {w - 250, 255}, {w - 200, 255}, {w - 150, 255}, {w - 100, 255}, {w - 50, 255}, {w, 255}, {w, 255}}));
+    EXPECT_FALSE(form1().Timer3.Enabled());
+    EXPECT_TRUE(form1().Visible());  // parked, never hidden
+    // Docked again, the narrowed panel's right edge stands 45 twips in.
+    PointerInCorner();
+    Polls(6);
+    EXPECT_EQ(Left(), w - 300);
+    EXPECT_EQ(Left() + form1().Width(), w - 45);
+}
+
+TEST_F(Slide, CornerBoundsAreStrictAndNarrowWithThePanel) {
+    // 1024 x 768 at 15 twips per pixel: x > 922 before the first slide-out,
+    // x > 957 after it, y > 607 always.
+    PointerAway();
+    Start();
+    struct Case {
+        int x, y;
+        bool in;
+    } wide[] = {{922, 767, false}, {923, 767, true}, {1023, 607, false}, {1023, 608, true}, {923, 100, false}};
+    for (const Case& c : wide) {
+        EXPECT_EQ(slide::InCorner(c.x, c.y, ScreenW(), runtime.ScreenHeight(), 15, 15, form1().Width(),
+                                  form1().Height()),
+                  c.in)
+            << c.x << "," << c.y;
+    }
+    // Dock at full width, then slide out once.
+    PointerAt(923, 608);
+    Polls(6);
+    ASSERT_EQ(Left(), ScreenW() - 300);
+    PointerAway();
+    Polls(2);
+    ASSERT_EQ(form1().Width(), 255);
+    PointerAt(957, 767);  // inside before, on the bound now
+    Polls(3);
+    EXPECT_EQ(Left(), ScreenW());
+    PointerAt(958, 767);
+    Polls(1);
+    EXPECT_EQ(Left(), ScreenW() - 50);
+}
+
+TEST_F(Slide, PointerBackDuringASlideOutStopsItAtTheFirstTickThatSeesTheSlideIn) {
+    // Ticks come in the order the platform delivers them; here the handlers
+    // run by hand, as a slow timer would deliver them.
+    PointerInCorner();
+    Start();
+    float w = ScreenW();
+    Polls(6);
+    ASSERT_EQ(Left(), w - 300);
+    Form1& f = form1();
+    f.Timer1.SetEnabled(false);  // keep the clock's own poll out of the way
+    f.Timer1.SetEnabled(true);
+    backend.Run([&] {
+        PointerAway();
+        slide::Poll(f);
+        slide::SlideOutStep(f);
+        slide::SlideOutStep(f);
+    });
+    EXPECT_EQ(f.PanelLeftValue(), w - 200);
+    backend.Run([&] {
+        PointerInCorner();
+        slide::Poll(f);  // arms the slide-in; the slide-out is still on
+        EXPECT_TRUE(f.Timer2.Enabled());
+        EXPECT_TRUE(f.Timer3.Enabled());
+        slide::SlideOutStep(f);  // sees the slide-in: switches off, still steps out
+        EXPECT_FALSE(f.Timer3.Enabled());
+        EXPECT_EQ(f.PanelLeftValue(), w - 150);
+        slide::SlideInStep(f);
+        EXPECT_EQ(f.PanelLeftValue(), w - 200);
+    });
+    Polls(4);
+    EXPECT_EQ(Left(), w - 300);
+}
+
+TEST_F(Slide, PollOutsideTheCornerWithAParkedPanelMovesNothing) {
+    PointerAway();
+    Start();
+    uint64_t syncs = backend.PeerSyncs();
+    backend.Advance(2000);
+    EXPECT_EQ(Left(), ScreenW());
+    EXPECT_EQ(form1().Width(), 780);  // keeps its width until it slid in and out
+    EXPECT_FALSE(form1().Visible());
+    EXPECT_EQ(backend.PeerSyncs(), syncs);  // idle: no window was touched
+    EXPECT_EQ(backend.Ticks("Timer1"), 200u);
+}
+
+TEST_F(Slide, TicksBeforePlacementWhileTheRefusalBoxIsOpen) {
+    system.processes = {"talvo.exe", "talvo.exe"};
+    struct Seen {
+        float left;
+        float width;
+        bool visible;
+    };
+    std::vector<Seen> seen;
+    backend.onMessageBox = [&](const tk::MessageBoxCall&) {
+        Form1& f = form1();
+        EXPECT_FALSE(f.PanelLeft.has_value());
+        PointerInCorner();
+        backend.Advance(50);
+        seen.push_back({f.Left(), f.Width(), f.Visible()});
+        PointerAway();
+        backend.Advance(500);
+        seen.push_back({f.Left(), f.Width(), f.Visible()});
+        return tk::kIdOk;
+    };
+    Start();
+    ASSERT_EQ(seen.size(), 2u);
+    // In the corner: shown where it stands, the slide-in step moves nothing.
+    EXPECT_EQ(seen[0].left, 0);
+    EXPECT_EQ(seen[0].width, 780);
+    EXPECT_TRUE(seen[0].visible);
+    // Elsewhere: stepped right from 0 at the narrow width until no longer
+    // left of the edge: 15360 twips is not a multiple of 50.
+    EXPECT_EQ(seen[1].left, 15400);
+    EXPECT_EQ(seen[1].width, 255);
+    EXPECT_TRUE(backend.Ended());
+}
+
+TEST_F(Slide, AWiderScreenMakesAParkedPanelStepOutToTheNewEdge) {
+    PointerAway();
+    Start();
+    backend.SetScreen(1280, 768, 96);
+    backend.Advance(200);
+    EXPECT_EQ(Left(), 15360 + 77 * 50);  // the first step not left of 19200
+    EXPECT_EQ(form1().Width(), 255);
+    EXPECT_EQ(form1().Top(), 11520 - 1665 - 500);  // the height stays as placed
+}

@@ -1,0 +1,284 @@
+// The toolkit's contract, on the headless backend.
+#include <gtest/gtest.h>
+
+#include "platform/headless_backend.h"
+#include "platform/toolkit.h"
+
+namespace {
+
+class TestForm : public tk::Form {
+public:
+    explicit TestForm(tk::Runtime& rt, std::vector<std::string>* events) : tk::Form(rt, "TestForm"), events_(events) {
+        caption = "Prueba";
+        design = {0, 0, 4680, 3195};
+        onLoad = [this] {
+            events_->push_back("Load");
+            Box.SetValue(1);
+        };
+        onQueryUnload = [this](int& cancel, tk::UnloadMode mode) {
+            events_->push_back("QueryUnload " + std::to_string(static_cast<int>(mode)));
+            cancel = refuseUnload ? 1 : 0;
+        };
+        Button.SetCaption("&Aceptar").SetTabIndex(1);
+        Other.SetCaption("Co&ntinuar").SetTabIndex(0);
+        Hidden.SetCaption("&Oculto").SetVisible(false);
+        Text.SetText("Text1");
+        Box.SetTabIndex(2);
+        Text.SetTabIndex(4);
+        List.SetTabIndex(3);
+    }
+    tk::CommandButton& Button = AddCommandButton("Button", {720, 2760, 1335, 375});
+    tk::CommandButton& Other = AddCommandButton("Other", {2280, 2760, 1335, 375});
+    tk::CommandButton& Hidden = AddCommandButton("Hidden", {0, 0, 100, 100});
+    tk::CheckBox& Box = AddCheckBox("Box", {960, 1800, 255, 195}, 0);
+    tk::TextBox& Text = AddTextBox("Text", {0, 0, 1000, 285});
+    tk::Label& Caption = AddLabel("Caption", {0, 0, 510, 225});
+    tk::ListBox& List = AddListBox("List", {0, 0, 1000, 1000}, 4);
+    tk::PictureBox& Picture = AddPictureBox("Picture", {0, 0, 255, 375});
+    tk::Timer& Tick = AddTimer("Tick", 10, false);
+    bool refuseUnload = false;
+
+private:
+    std::vector<std::string>* events_;
+};
+
+struct ToolkitFixture : ::testing::Test {
+    tk::HeadlessBackend backend;
+    tk::Runtime runtime{backend};
+    std::vector<std::string> events;
+    int made = 0;
+    tk::FormSlot<TestForm> slot{[this] {
+        ++made;
+        return std::make_unique<TestForm>(runtime, &events);
+    }};
+    ToolkitFixture() { backend.SetRuntime(&runtime); }
+};
+
+}  // namespace
+
+TEST_F(ToolkitFixture, FirstReferenceLoadsAndRunsLoadBeforeReturning) {
+    EXPECT_FALSE(slot.Loaded());
+    int value = slot->Box.Value();  // the reference itself loads
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(events, std::vector<std::string>{"Load"});
+    slot->Button.Click();
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(slot->Visible());  // loaded hidden
+}
+
+TEST_F(ToolkitFixture, UnloadAsksFirstAndTheNextReferenceLoadsFromDesign) {
+    slot->Text.SetText("changed");
+    slot->refuseUnload = true;
+    backend.UserClose(*slot);
+    EXPECT_TRUE(slot.Loaded());
+    EXPECT_EQ(slot->Text.Text(), "changed");
+
+    slot->refuseUnload = false;
+    backend.UserClose(*slot);
+    EXPECT_FALSE(slot.Loaded());
+    EXPECT_EQ(slot->Text.Text(), "Text1");
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(events, (std::vector<std::string>{"Load", "QueryUnload 0", "QueryUnload 0", "Load"}));
+}
+
+TEST_F(ToolkitFixture, OuterSizeAddsTheFrameToTheDesignedClientArea) {
+    TestForm& f = slot.Get();
+    tk::FrameSize frame = backend.Frame(f);
+    EXPECT_EQ(f.Width(), (312 + frame.left + frame.right) * 15.0f);
+    EXPECT_EQ(f.Height(), (213 + frame.top + frame.bottom) * 15.0f);
+}
+
+TEST_F(ToolkitFixture, ScreenInTwipsFollowsTheDpi) {
+    struct Case {
+        int w, h, dpi;
+        float tpp;
+    } cases[] = {{1024, 768, 96, 15}, {1920, 1080, 120, 12}, {2560, 1440, 144, 10}};
+    for (const Case& c : cases) {
+        backend.SetScreen(c.w, c.h, c.dpi);
+        EXPECT_EQ(runtime.TwipsPerPixelX(), c.tpp);
+        EXPECT_EQ(runtime.TwipsPerPixelY(), c.tpp);
+        EXPECT_EQ(runtime.ScreenWidth(), c.w * c.tpp);
+        EXPECT_EQ(runtime.ScreenHeight(), c.h * c.tpp);
+    }
+}
+
+TEST_F(ToolkitFixture, ValueTrueClicksBeforeReturningAndAccessKeysClickVisibleControls) {
+    TestForm& f = slot.Get();
+    int clicks = 0, others = 0, hidden = 0;
+    f.Button.onClick = [&] { ++clicks; };
+    f.Other.onClick = [&] { ++others; };
+    f.Hidden.onClick = [&] { ++hidden; };
+    f.Button.SetValue(true);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(backend.UserAltKey(f, 'A'));
+    EXPECT_TRUE(backend.UserAltKey(f, 'n'));
+    EXPECT_FALSE(backend.UserAltKey(f, 'o'));  // its control is hidden
+    EXPECT_FALSE(backend.UserAltKey(f, 'z'));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(others, 1);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(tk::AccessKeyOf("Tom && Jerry"), 0);
+    EXPECT_EQ(tk::AccessKeyOf("&&x &Cerrar"), 'c');
+}
+
+TEST_F(ToolkitFixture, TabOrderSkipsHiddenLabelsAndPictures) {
+    std::vector<std::string> names;
+    for (tk::Control* c : slot->TabOrder()) names.push_back(c->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Other", "Button", "Box", "List", "Text"}));
+}
+
+TEST_F(ToolkitFixture, TextSelectionClipsToTheText) {
+    tk::TextBox& t = slot->Text;
+    t.SetText(std::string("abc\0def", 7));
+    EXPECT_EQ(t.Text(), "abc");  // kept up to its first NUL
+    struct Case {
+        int start, length;
+        std::string sel;
+        int clippedStart, clippedLength;
+    } cases[] = {{0, 2, "ab", 0, 2}, {1, 99, "bc", 1, 2}, {3, 1, "", 3, 0}, {7, 1, "", 3, 0}, {-4, 1, "a", 0, 1},
+                 {2, -1, "", 2, 0}};
+    for (const Case& c : cases) {
+        t.SetSelStart(c.start);
+        t.SetSelLength(c.length);
+        EXPECT_EQ(t.SelText(), c.sel) << c.start << "," << c.length;
+        EXPECT_EQ(t.SelStart(), c.clippedStart);
+        EXPECT_EQ(t.SelLength(), c.clippedLength);
+    }
+    t.SetText("c:\\apps\\talvo.exe");
+    t.SetSelStart(8);
+    t.SetSelLength(100);
+    t.SetSelText("");
+    EXPECT_EQ(t.Text(), "c:\\apps\\");
+    t.SetSelStart(0);
+    t.SetSelText("z:");
+    EXPECT_EQ(t.Text(), "z:c:\\apps\\");
+    EXPECT_EQ(t.SelStart(), 2);
+}
+
+TEST_F(ToolkitFixture, ListAppendsUpToNulAndCountsIn16Bits) {
+    tk::ListBox& l = slot->List;
+    EXPECT_EQ(l.Index(), 4);
+    EXPECT_TRUE(l.AddItem(std::string("talvo.exe\0junk", 14)));
+    EXPECT_EQ(l.List(0), "talvo.exe");
+    for (int i = 1; i < tk::ListBox::kMaxItems; ++i) l.AddItem("x" + std::to_string(i));
+    EXPECT_EQ(l.ListCount(), 32767);
+    EXPECT_FALSE(l.AddItem("one too many"));
+    l.RemoveFirst(2);
+    EXPECT_EQ(l.ListCount(), 32765);
+    EXPECT_EQ(l.List(0), "x2");
+}
+
+TEST_F(ToolkitFixture, LabelsShowUpToNulAndAutoSizeToTheShownText) {
+    tk::Label& label = slot->Caption;
+    label.SetAutoSize(true);
+    label.SetCaption(std::string("Buenas\0resto", 12));
+    EXPECT_EQ(label.ShownCaption(), "Buenas");
+    tk::PixelSize px = backend.MeasureText(label.GetFont(), "Buenas");
+    EXPECT_EQ(label.Width(), px.width * 15.0f);
+    EXPECT_EQ(label.Height(), px.height * 15.0f);
+}
+
+TEST_F(ToolkitFixture, PictureMouseMoveGetsTheLow16BitsTimesTheFactor) {
+    backend.SetScreen(1024, 768, 144);
+    float x = -1, y = -1;
+    slot->Picture.onMouseMove = [&](int16_t, int16_t, float mx, float my) {
+        x = mx;
+        y = my;
+    };
+    slot->Picture.RaiseMouseMoveFromMessage(1, 0x00030205);
+    EXPECT_EQ(x, 0x205 * 10.0f);
+    EXPECT_EQ(y, 3 * 10.0f);
+}
+
+TEST_F(ToolkitFixture, TimersFireAtMostOncePerIntervalWhileEnabled) {
+    int ticks = 0;
+    slot->Tick.onTimer = [&] { ++ticks; };
+    backend.Advance(50);
+    EXPECT_EQ(ticks, 0);
+    slot->Tick.SetEnabled(true);
+    backend.Advance(35);
+    EXPECT_EQ(ticks, 3);
+    slot->Tick.SetEnabled(true);  // already on: the count is not restarted
+    backend.Advance(5);
+    EXPECT_EQ(ticks, 4);
+    slot->Tick.SetInterval(100);
+    backend.Advance(99);
+    EXPECT_EQ(ticks, 4);
+    backend.Advance(1);
+    EXPECT_EQ(ticks, 5);
+    slot->Tick.SetEnabled(false);
+    backend.Advance(500);
+    EXPECT_EQ(ticks, 5);
+}
+
+TEST_F(ToolkitFixture, MessageBoxesAreModalTitledTalvoraAndLetEventsRun) {
+    int ticks = 0;
+    slot->Tick.onTimer = [&] { ++ticks; };
+    slot->Tick.SetEnabled(true);
+    backend.onMessageBox = [&](const tk::MessageBoxCall&) {
+        backend.Advance(30);  // the user takes a while
+        return tk::kIdOk;
+    };
+    int answer = 0;
+    backend.Run([&] { answer = runtime.MsgBox("Hola"); });
+    backend.Run([&] { runtime.MsgBox("Adios", tk::kMbOkOnly, std::string("Otro")); });
+    EXPECT_EQ(answer, tk::kIdOk);
+    EXPECT_EQ(ticks, 6);
+    ASSERT_EQ(backend.MessageBoxes().size(), 2u);
+    EXPECT_EQ(backend.MessageBoxes()[0].title, "Talvora");
+    EXPECT_EQ(backend.MessageBoxes()[1].title, "Otro");
+}
+
+TEST_F(ToolkitFixture, PopupMenuRunsTheChosenItemBeforeReturning) {
+    std::vector<std::string> order;
+    tk::Menu menu{"mnuFile", "&File", false, {{"a", "&Uno", [&] { order.push_back("uno"); }}, {"s", "-", nullptr}}};
+    backend.onPopup = [](const tk::PopupCall& call) { return call.captions[0] == "&Uno" ? 0 : -1; };
+    backend.Run([&] {
+        slot->PopupMenu(menu);
+        order.push_back("returned");
+    });
+    backend.onPopup = [](const tk::PopupCall&) { return 1; };  // the separator does nothing
+    backend.Run([&] { slot->PopupMenu(menu); });
+    EXPECT_EQ(order, (std::vector<std::string>{"uno", "returned"}));
+}
+
+TEST_F(ToolkitFixture, EndingStopsEverythingAtOnce) {
+    int ticks = 0;
+    bool after = false;
+    slot->Tick.onTimer = [&] {
+        if (++ticks == 2) runtime.End();
+    };
+    slot->Tick.SetEnabled(true);
+    backend.Advance(100);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_TRUE(backend.Ended());
+    backend.Run([&] { after = true; });
+    EXPECT_FALSE(after);
+}
+
+TEST_F(ToolkitFixture, EndingInsideNestedHandlersUnwindsThemAll) {
+    bool outerGoesOn = false;
+    backend.onMessageBox = [&](const tk::MessageBoxCall&) {
+        runtime.End();
+        return tk::kIdOk;
+    };
+    backend.Run([&] {
+        runtime.MsgBox("fin");
+        outerGoesOn = true;
+    });
+    EXPECT_FALSE(outerGoesOn);
+    EXPECT_TRUE(backend.Ended());
+}
+
+TEST_F(ToolkitFixture, TaskListSwitch) {
+    EXPECT_TRUE(runtime.TaskVisible());
+    runtime.SetTaskVisible(false);
+    EXPECT_FALSE(backend.TaskVisible());
+}
+
+TEST(ToolkitColors, SystemColoursByIndex) {
+    EXPECT_TRUE(tk::Color::System(13).IsSystem());
+    EXPECT_EQ(tk::Color::System(13).SystemIndex(), 13);
+    EXPECT_FALSE(tk::Color::Rgb(0, 255, 255).IsSystem());
+    EXPECT_EQ(tk::Color::Rgb(255, 0, 0).value, 0x0000FFu);
+}
