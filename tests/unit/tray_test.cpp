@@ -1,0 +1,121 @@
+// The notification icon: its record, its callbacks and its menu.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "program_fixture.h"
+#include "tray/tray.h"
+
+namespace {
+
+struct Tray : ::testing::Test, ProgramFixture {
+    // What the platform does for an event over the icon.
+    void Callback(uint32_t mouseMessage) {
+        backend.Run([&] { form1().Pichook.RaiseMouseMoveFromMessage(tray::kIconId, mouseMessage); });
+    }
+};
+
+}  // namespace
+
+TEST_F(Tray, StartupAddsTheRecordAsDesigned) {
+    Start();
+    ASSERT_EQ(system.iconCalls.size(), 1u);
+    const sys::NotifyIconDataA& r = system.iconCalls[0];
+    EXPECT_EQ(r.cbSize, 88u);
+    EXPECT_EQ(r.hWnd, form1().Pichook.hWnd());
+    EXPECT_EQ(r.uID, 1u);
+    EXPECT_EQ(r.uFlags, 7u);
+    EXPECT_EQ(r.uCallbackMessage, 512u);
+    EXPECT_EQ(r.hIcon, form2().IconHandle());
+    EXPECT_NE(r.hIcon, form1().IconHandle());
+    std::string tip(r.szTip, sizeof r.szTip);
+    EXPECT_EQ(tip, std::string("Thanks Moxi!") + '\0' + std::string(51, ' '));
+    EXPECT_FALSE(form1().Visible());
+    EXPECT_FALSE(runtime.TaskVisible());
+}
+
+TEST_F(Tray, CallbacksAreDecodedFromX) {
+    struct Case {
+        uint32_t message;
+        bool options;
+        bool menu;
+    } cases[] = {{512, false, false}, {513, false, false}, {514, false, false}, {515, true, false},
+                 {516, false, false}, {517, false, true},  {518, false, false}, {0x10205, false, true}};
+    for (int dpi : {96, 144}) {
+        for (const Case& c : cases) {
+            ProgramFixture f;
+            f.backend.SetScreen(1024, 768, dpi);
+            f.Start();
+            f.backend.Run([&] { f.form1().Pichook.RaiseMouseMoveFromMessage(1, c.message); });
+            EXPECT_EQ(f.form1().TrayMessage, static_cast<int32_t>(c.message & 0xFFFF)) << c.message;
+            EXPECT_EQ(f.form2().Visible(), c.options) << c.message;
+            EXPECT_EQ(f.backend.Popups().size(), c.menu ? 1u : 0u) << c.message;
+            EXPECT_EQ(f.form1().TrayBusy, 0);
+        }
+    }
+}
+
+TEST_F(Tray, MenuShowsItsItemsAndCallbacksWhileOpenOnlyLeaveTheirMessage) {
+    Start();
+    backend.onPopup = [&](const tk::PopupCall& call) {
+        EXPECT_EQ(call.menu, "mnuFile");
+        EXPECT_EQ(call.captions, (std::vector<std::string>{"&Opciones", "&Cerrar", "-", "Sobre el autor"}));
+        Callback(515);  // a double click while the menu is open
+        EXPECT_EQ(form1().TrayMessage, 515);
+        EXPECT_FALSE(form2().Visible());
+        Callback(517);
+        EXPECT_EQ(backend.Popups().size(), 1u);
+        return -1;
+    };
+    Callback(517);
+    EXPECT_EQ(form1().TrayBusy, 0);
+    backend.onPopup = nullptr;
+    Callback(515);  // after the menu closed: handled
+    EXPECT_TRUE(form2().Visible());
+}
+
+TEST_F(Tray, MenuItemsDoTheirJobs) {
+    struct Case {
+        int item;
+        bool options, about, ended;
+    } cases[] = {{0, true, false, false}, {2, false, false, false}, {3, false, true, false}, {1, false, false, true}};
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.Start();
+        f.system.ClearLog();
+        f.backend.onPopup = [&](const tk::PopupCall&) { return c.item; };
+        f.backend.Run([&] { f.form1().Pichook.RaiseMouseMoveFromMessage(1, 517); });
+        EXPECT_EQ(f.form2().Visible(), c.options) << c.item;
+        EXPECT_EQ(f.form3().Visible(), c.about) << c.item;
+        EXPECT_EQ(f.backend.Ended(), c.ended) << c.item;
+        // "&Cerrar" removes once, with no unload of the panel.
+        EXPECT_EQ(f.system.Calls("Shell_NotifyIcon(NIM_DELETE").size(), c.ended ? 1u : 0u) << c.item;
+        EXPECT_EQ(f.system.icons.empty(), c.ended) << c.item;
+    }
+}
+
+TEST_F(Tray, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
+    Start();
+    system.icons.clear();  // the taskbar restarted and forgot it
+    backend.Run([&] { runtime.onTaskbarCreated(); });
+    EXPECT_EQ(system.icons.size(), 1u);
+    EXPECT_EQ(system.iconCalls.back().hIcon, form2().IconHandle());
+
+    ProgramFixture off;
+    off.system.files["c:\\program files\\talvora\\Settings.kvr"] =
+        "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
+    off.Start();
+    off.backend.Run([&] { off.runtime.onTaskbarCreated(); });
+    EXPECT_TRUE(off.system.icons.empty());
+}
+
+TEST_F(Tray, NoNotificationAreaLeavesThePanelReachable) {
+    system.trayAvailable = false;
+    PointerInCorner();
+    Start();
+    EXPECT_TRUE(system.icons.empty());
+    EXPECT_FALSE(runtime.TaskVisible());
+    backend.Advance(100);
+    EXPECT_TRUE(form1().Visible());
+    EXPECT_EQ(form1().Left(), ScreenW() - 300);
+}
