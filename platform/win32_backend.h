@@ -1,0 +1,84 @@
+// Win32Backend: the toolkit's peers as real windows (user32, gdi32, comctl32).
+//
+// Implements:
+//   - Forms: one top-level window each, owned by a hidden application
+//     window. Border None -> WS_POPUP (+WS_EX_TOOLWINDOW when not shown in
+//     the taskbar); Sizable -> WS_OVERLAPPEDWINDOW. Created hidden; outer
+//     rect = the form's twips Left/Top/Width/Height in pixels. Caption is
+//     the window text, background from backColor (BTNFACE when absent),
+//     big and small icons from the module's resources.
+//   - Close box / system close -> Form::RequestClose (the toolkit decides;
+//     the window is destroyed only with its peer). End of session ->
+//     Form::Unload(AppWindows).
+//   - Task list: a form shows in the taskbar only with WS_EX_APPWINDOW,
+//     since every form is owned. SetTaskVisible(false) clears that style
+//     on all forms (and keeps it off for forms created later).
+//   - Controls as child windows, in tab order: command buttons (owner-drawn
+//     when graphical: filled with BackColor, 3D edge, access key always
+//     underlined), auto check boxes, labels (own class: opaque, wrapped,
+//     access key underlined, never focused), edits (multi-line, read-only
+//     when Locked), list boxes, picture boxes (own class; WM_MOUSEMOVE,
+//     which is also how notification-icon callbacks arrive, raises
+//     MouseMove). Hidden controls defer text, items and selection until
+//     shown, so bulk work on hidden boxes stays cheap.
+//   - Fonts (cached, the toolkit default when absent), colours (system
+//     colour indexes via GetSysColor), MeasureText for AutoSize.
+//   - Timers: SetTimer on the application window, re-armed only when the
+//     enabled state or interval really changes.
+//   - Keyboard in the message loop: Alt+letter -> Form::AccessKey; Tab and
+//     Shift+Tab walk Form::TabOrder; Enter clicks a focused button.
+//   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.
+//   - Message boxes (task-modal), popup menus at the pointer, ending the
+//     process, and the message loop, which ends when the last form is gone.
+//
+// Every event reaches the toolkit through Runtime::Dispatch. Moves and
+// resizes made by the user are not reported back: the program never moves
+// a window the user can drag.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/backend.h"
+
+namespace tk {
+
+class Win32Backend : public Backend {
+public:
+    Win32Backend();
+    ~Win32Backend() override;
+    Win32Backend(const Win32Backend&) = delete;
+    Win32Backend& operator=(const Win32Backend&) = delete;
+
+    std::unique_ptr<FormPeer> CreateForm(Form& form) override;
+    std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
+    ScreenMetrics Screen() override;
+    FrameSize Frame(const Form& form) override;
+    PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
+    int MessageBox(const std::string& prompt, int buttons, const std::string& title) override;
+    int PopupMenu(Form& form, const Menu& menu) override;
+    void SetTaskVisible(bool visible) override;
+    void EndProgram() override;
+
+    // The message loop; returns the exit code of WM_QUIT.
+    int Run();
+    // Processes messages (keyboard handling included) until `done` returns
+    // true or `timeoutMs` passes; returns the last value of `done`. WM_QUIT
+    // is swallowed. For tests and other bounded waits.
+    bool PumpFor(uint32_t timeoutMs, const std::function<bool()>& done);
+
+    // Dots per inch read at start-up (horizontal, vertical).
+    int DpiX() const;
+    int DpiY() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Runs the loop of the runtime's backend, which must be a Win32Backend.
+int RunMessageLoop(Runtime& runtime);
+
+}  // namespace tk

@@ -1,0 +1,59 @@
+// Win32System: sys::System over the real Win32 functions, one call each.
+//
+// Implements:
+//   user32    GetCursorPos, BringWindowToTop, SetWindowRgn
+//   gdi32     CreateEllipticRgn
+//   winmm     mciSendStringA
+//   kernel32  CreateToolhelp32Snapshot, Process32First, Process32Next (ANSI),
+//             CloseHandle, GetModuleFileNameA (own executable path),
+//             GetPrivateProfileStringA, WritePrivateProfileStringA,
+//             GetComputerNameA
+//   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExA, RegDeleteValueA,
+//             RegQueryValueExA (existence only), RegCloseKey
+//   shell32   Shell_NotifyIconA (88-byte first-version record)
+//
+// Results keep the platform's meaning: the snapshot call returns
+// INVALID_HANDLE_VALUE (0xFFFFFFFF) as is, registry calls return Win32
+// error codes, BOOL results become bool. Nothing is checked or retried here.
+#pragma once
+
+#include "platform/system.h"
+
+namespace sys {
+
+class Win32System : public System {
+public:
+    bool GetCursorPos(Point* point) override;
+    bool BringWindowToTop(Handle window) override;
+    int32_t SetWindowRgn(Handle window, Handle region, bool redraw) override;
+
+    Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+
+    uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
+                           Handle callbackWindow) override;
+
+    Handle CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
+    bool Process32First(Handle snapshot, ProcessEntry32* entry) override;
+    bool Process32Next(Handle snapshot, ProcessEntry32* entry) override;
+    bool CloseHandle(Handle handle) override;
+    std::string OwnExecutablePath() override;
+
+    uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                     uint32_t size, const char* file) override;
+    bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                   const char* file) override;
+
+    bool GetComputerName(char* buffer, uint32_t* size) override;
+    bool GetUserName(char* buffer, uint32_t* size) override;
+
+    long RegCreateKey(Handle root, const char* subKey, Handle* result) override;
+    long RegSetValueEx(Handle key, const char* valueName, uint32_t reserved, uint32_t type, const uint8_t* data,
+                       uint32_t dataLength) override;
+    long RegDeleteValue(Handle key, const char* valueName) override;
+    long RegQueryValueEx(Handle key, const char* valueName) override;
+    long RegCloseKey(Handle key) override;
+
+    bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
+};
+
+}  // namespace sys

@@ -1,0 +1,364 @@
+// The Win32 backend with real windows, under Wine. TALVORA_TEST_DPI tells
+// the DPI the prefix was set to (96 when absent).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/toolkit.h"
+#include "platform/win32_backend.h"
+
+#include <windows.h>
+#undef MessageBox
+
+namespace {
+
+int TestDpi() {
+    const char* env = std::getenv("TALVORA_TEST_DPI");
+    return env && *env ? std::atoi(env) : 96;
+}
+
+class TestForm : public tk::Form {
+public:
+    using tk::Form::Form;
+    using tk::Form::AddCheckBox;
+    using tk::Form::AddCommandButton;
+    using tk::Form::AddListBox;
+    using tk::Form::AddPictureBox;
+    using tk::Form::AddTextBox;
+    using tk::Form::AddTimer;
+};
+
+HWND Hwnd(sys::Handle h) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(h)); }
+
+RECT WindowRect(sys::Handle h) {
+    RECT r{};
+    GetWindowRect(Hwnd(h), &r);
+    return r;
+}
+
+std::string TextOf(sys::Handle h) {
+    char buffer[256] = {};
+    GetWindowTextA(Hwnd(h), buffer, sizeof buffer);
+    return buffer;
+}
+
+std::string ListItem(sys::Handle h, int index) {
+    char buffer[256] = {};
+    SendMessageA(Hwnd(h), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
+int ListCount(sys::Handle h) { return static_cast<int>(SendMessageA(Hwnd(h), LB_GETCOUNT, 0, 0)); }
+
+class Win32BackendTest : public ::testing::Test {
+protected:
+    tk::Win32Backend backend;
+    tk::Runtime runtime{backend};
+    const int dpi = TestDpi();
+    const float tpp = 1440.0f / static_cast<float>(TestDpi());
+
+    // Builds a form as a window class's constructor would, then loads it.
+    std::unique_ptr<TestForm> Load(const std::function<void(TestForm&)>& design) {
+        auto form = std::make_unique<TestForm>(runtime, "TestForm");
+        design(*form);
+        form->LoadForm(nullptr);
+        return form;
+    }
+
+    bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs = 5000) {
+        return backend.PumpFor(timeoutMs, done);
+    }
+};
+
+// Pixel sizes the panel must have; at 144 DPI 166.5, 120.5 and 25.5 pixels
+// round half to even.
+struct PanelPixels {
+    int dpi;
+    int width, height;  // client 780 x 1665 twips
+    int narrowWidth;    // 255 twips
+    int left, top;      // 1205, 300 twips
+};
+const PanelPixels kPanelPixels[] = {
+    {96, 52, 111, 17, 80, 20},
+    {144, 78, 166, 26, 120, 30},
+};
+
+TEST_F(Win32BackendTest, BorderlessFormIsItsClientSizeInPixelsAtTheScreenDpi) {
+    const PanelPixels* expected = nullptr;
+    for (const PanelPixels& p : kPanelPixels)
+        if (p.dpi == dpi) expected = &p;
+    ASSERT_NE(expected, nullptr) << "no expectations for DPI " << dpi;
+
+    ASSERT_EQ(backend.DpiX(), dpi);
+    EXPECT_FLOAT_EQ(runtime.TwipsPerPixelX(), 1440.0f / dpi);
+    EXPECT_FLOAT_EQ(runtime.TwipsPerPixelY(), 1440.0f / dpi);
+    EXPECT_FLOAT_EQ(runtime.ScreenWidth(), GetSystemMetrics(SM_CXSCREEN) * tpp);
+    EXPECT_FLOAT_EQ(runtime.ScreenHeight(), GetSystemMetrics(SM_CYSCREEN) * tpp);
+
+    auto form = Load([](TestForm& f) {
+        f.caption = "Panel";
+        f.border = tk::BorderStyle::None;
+        f.showInTaskbar = false;
+        f.design = {0, 0, 780, 1665};
+    });
+    HWND hwnd = Hwnd(form->hWnd());
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindowVisible(hwnd)) << "forms are created hidden";
+    EXPECT_EQ(GetWindowLongA(hwnd, GWL_STYLE) & (WS_POPUP | WS_CAPTION | WS_THICKFRAME), WS_POPUP);
+    EXPECT_TRUE(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    EXPECT_EQ(TextOf(form->hWnd()), "Panel");
+
+    RECT r = WindowRect(form->hWnd());
+    EXPECT_EQ(r.right - r.left, expected->width);
+    EXPECT_EQ(r.bottom - r.top, expected->height);
+
+    form->Move(1205, 300, 255, 1665);
+    r = WindowRect(form->hWnd());
+    EXPECT_EQ(r.left, expected->left);
+    EXPECT_EQ(r.top, expected->top);
+    EXPECT_EQ(r.right - r.left, expected->narrowWidth);
+    EXPECT_EQ(r.bottom - r.top, expected->height);
+}
+
+TEST_F(Win32BackendTest, CaptionedFormOuterSizeIsClientPlusFrame) {
+    auto form = Load([](TestForm& f) {
+        f.caption = "Captioned";
+        f.border = tk::BorderStyle::Sizable;
+        f.design = {600, 450, 4500, 3000};
+    });
+    tk::FrameSize frame = backend.Frame(*form);
+    EXPECT_GT(frame.left, 0);
+    EXPECT_GT(frame.top, frame.bottom) << "the caption is part of the top border";
+
+    const int clientW = tk::TwipsToPixels(4500, tpp);
+    const int clientH = tk::TwipsToPixels(3000, tpp);
+    EXPECT_FLOAT_EQ(form->Width(), tk::PixelsToTwips(clientW + frame.left + frame.right, tpp));
+    EXPECT_FLOAT_EQ(form->Height(), tk::PixelsToTwips(clientH + frame.top + frame.bottom, tpp));
+
+    form->SetVisible(true);
+    HWND hwnd = Hwnd(form->hWnd());
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(hwnd) != FALSE; }));
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, clientW);
+    EXPECT_EQ(client.bottom, clientH);
+    RECT outer = WindowRect(form->hWnd());
+    EXPECT_EQ(outer.left, tk::TwipsToPixels(600, tpp));
+    EXPECT_EQ(outer.right - outer.left, clientW + frame.left + frame.right);
+    EXPECT_EQ(outer.bottom - outer.top, clientH + frame.top + frame.bottom);
+    EXPECT_TRUE(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+    runtime.SetTaskVisible(false);
+    EXPECT_FALSE(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "hidden from the task list";
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+}
+
+TEST_F(Win32BackendTest, VisibleShowsAndHidesFormsAndControls) {
+    tk::CommandButton* button = nullptr;
+    auto form = Load([&](TestForm& f) {
+        f.border = tk::BorderStyle::None;
+        f.design = {0, 0, 1500, 1500};
+        button = &f.AddCommandButton("Command1", {0, 0, 600, 300});
+        button->SetCaption("&A");
+    });
+    HWND hwnd = Hwnd(form->hWnd());
+    HWND child = Hwnd(button->hWnd());
+    ASSERT_TRUE(IsChild(hwnd, child));
+
+    form->SetVisible(true);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    EXPECT_TRUE(IsWindowVisible(child));
+    button->SetVisible(false);
+    EXPECT_FALSE(IsWindowVisible(child));
+    button->SetVisible(true);
+    EXPECT_TRUE(IsWindowVisible(child));
+    form->SetVisible(false);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+TEST_F(Win32BackendTest, TimerFiresWhileEnabledOnly) {
+    int ticks = 0;
+    tk::Timer* timer = nullptr;
+    auto form = Load([&](TestForm& f) {
+        timer = &f.AddTimer("Timer1", 10, true);
+        timer->onTimer = [&] { ++ticks; };
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ticks >= 5; }));
+
+    timer->SetEnabled(false);
+    const int stopped = ticks;
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(ticks, stopped);
+
+    timer->SetEnabled(true);
+    EXPECT_TRUE(PumpUntil([&] { return ticks > stopped; }));
+}
+
+TEST_F(Win32BackendTest, HiddenPictureBoxRaisesMouseMoveOnlyForMessage512) {
+    struct Move {
+        int16_t button;
+        float x, y;
+    };
+    std::vector<Move> moves;
+    tk::PictureBox* pic = nullptr;
+    auto form = Load([&](TestForm& f) {
+        f.border = tk::BorderStyle::None;
+        f.design = {0, 0, 780, 1665};
+        pic = &f.AddPictureBox("Pichook", {0, 720, 255, 375});
+        pic->SetVisible(false);
+        pic->onMouseMove = [&](int16_t button, int16_t, float x, float y) { moves.push_back({button, x, y}); };
+    });
+    HWND hwnd = Hwnd(pic->hWnd());
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+
+    // The notification icon's callbacks: message 512, the mouse message
+    // number in lParam.
+    struct Case {
+        WPARAM wParam;
+        LPARAM lParam;
+        float x, y;
+    };
+    const Case cases[] = {
+        {1, 0x205, 0x205 * tpp, 0},
+        {1, 0x203, 0x203 * tpp, 0},
+        {0, (3 << 16) | 0x200, 0x200 * tpp, 3 * tpp},
+    };
+    for (const Case& c : cases) {
+        moves.clear();
+        SendMessageA(hwnd, 512, c.wParam, c.lParam);
+        ASSERT_EQ(moves.size(), 1u) << "lParam " << c.lParam;
+        EXPECT_FLOAT_EQ(moves[0].x, c.x);
+        EXPECT_FLOAT_EQ(moves[0].y, c.y);
+    }
+    moves.clear();
+    SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0x00050005);
+    SendMessageA(hwnd, WM_RBUTTONUP, 0, 0x00050005);
+    EXPECT_TRUE(moves.empty());
+}
+
+TEST_F(Win32BackendTest, AltLetterAndClicksReachTheButtons) {
+    int clicksA = 0, clicksC = 0;
+    tk::CommandButton *a = nullptr, *c = nullptr;
+    auto form = Load([&](TestForm& f) {
+        f.border = tk::BorderStyle::None;
+        f.design = {0, 0, 780, 1665};
+        a = &f.AddCommandButton("Command1", {0, 240, 255, 375});
+        a->SetCaption("&A").SetGraphical(true).SetBackColor(tk::Color::Rgb(0, 255, 0)).SetTabIndex(0);
+        c = &f.AddCommandButton("Command2", {0, 720, 255, 375});
+        c->SetCaption("&C").SetGraphical(true).SetBackColor(tk::Color::Rgb(255, 0, 0)).SetTabIndex(1);
+        a->onClick = [&] { ++clicksA; };
+        c->onClick = [&] { ++clicksC; };
+    });
+    form->SetVisible(true);
+    HWND target = Hwnd(a->hWnd());
+
+    struct Case {
+        char key;
+        int a, c;  // clicks so far
+    };
+    const Case cases[] = {{'a', 1, 0}, {'C', 1, 1}, {'c', 1, 2}};
+    for (const Case& k : cases) {
+        PostMessageA(target, WM_SYSCHAR, static_cast<WPARAM>(k.key), 0x20000001);
+        EXPECT_TRUE(PumpUntil([&] { return clicksA == k.a && clicksC == k.c; })) << "Alt+" << k.key;
+    }
+
+    // A letter no caption marks does nothing; the next key shows it was
+    // processed.
+    PostMessageA(target, WM_SYSCHAR, 'x', 0x20000001);
+    PostMessageA(target, WM_SYSCHAR, 'a', 0x20000001);
+    EXPECT_TRUE(PumpUntil([&] { return clicksA == 2; }));
+    EXPECT_EQ(clicksC, 2);
+
+    HWND cHwnd = Hwnd(c->hWnd());
+    SendMessageA(cHwnd, BM_CLICK, 0, 0);
+    EXPECT_EQ(clicksC, 3);
+    // Both presses of a double click are clicks.
+    SendMessageA(cHwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0x00050005);
+    SendMessageA(cHwnd, WM_LBUTTONUP, 0, 0x00050005);
+    SendMessageA(cHwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0x00050005);
+    SendMessageA(cHwnd, WM_LBUTTONUP, 0, 0x00050005);
+    EXPECT_EQ(clicksC, 5);
+    EXPECT_EQ(clicksA, 2);
+}
+
+TEST_F(Win32BackendTest, UserInputReachesTheObjectsAndTheirChangesReachTheWindows) {
+    tk::CheckBox* box = nullptr;
+    tk::TextBox *text = nullptr, *locked = nullptr;
+    auto form = Load([&](TestForm& f) {
+        f.design = {0, 0, 4500, 3000};
+        box = &f.AddCheckBox("Check1", {120, 120, 1500, 255});
+        text = &f.AddTextBox("Text1", {120, 600, 2000, 285});
+        locked = &f.AddTextBox("Text2", {120, 1200, 2000, 900});
+        locked->SetMultiLine(true).SetLocked(true);
+    });
+    form->SetVisible(true);
+    HWND boxHwnd = Hwnd(box->hWnd());
+
+    SendMessageA(boxHwnd, BM_CLICK, 0, 0);
+    EXPECT_EQ(box->Value(), 1);
+    SendMessageA(boxHwnd, BM_CLICK, 0, 0);
+    EXPECT_EQ(box->Value(), 0);
+    EXPECT_EQ(SendMessageA(boxHwnd, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    box->SetValue(1);
+    EXPECT_EQ(SendMessageA(boxHwnd, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    text->SetText("abc");
+    EXPECT_EQ(TextOf(text->hWnd()), "abc");
+    EXPECT_EQ(text->Text(), "abc") << "our own SetWindowText is no user edit";
+    text->SetSelStart(3);
+    SendMessageA(Hwnd(text->hWnd()), WM_CHAR, 'x', 1);
+    EXPECT_EQ(text->Text(), "abcx");
+
+    locked->SetText("keep");
+    SendMessageA(Hwnd(locked->hWnd()), WM_CHAR, 'x', 1);
+    EXPECT_EQ(locked->Text(), "keep");
+    EXPECT_EQ(TextOf(locked->hWnd()), "keep");
+}
+
+TEST_F(Win32BackendTest, HiddenBoxesCatchUpWhenShownAndShownListsFollowEachChange) {
+    tk::TextBox* text = nullptr;
+    tk::ListBox *hiddenList = nullptr, *shownList = nullptr;
+    auto form = Load([&](TestForm& f) {
+        f.design = {0, 0, 6000, 4000};
+        text = &f.AddTextBox("Text1", {120, 120, 2000, 285});
+        text->SetVisible(false);
+        hiddenList = &f.AddListBox("lstApp", {120, 600, 2000, 1400}, 4);
+        hiddenList->SetVisible(false);
+        shownList = &f.AddListBox("lstShown", {3000, 600, 2000, 1400});
+    });
+
+    text->SetText("Text1");
+    text->SetSelStart(1);
+    text->SetSelLength(3);
+    for (const char* item : {"uno", "dos", "tres"}) hiddenList->AddItem(item);
+
+    text->SetVisible(true);
+    EXPECT_EQ(TextOf(text->hWnd()), "Text1");
+    DWORD start = 0, end = 0;
+    SendMessageA(Hwnd(text->hWnd()), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 1u);
+    EXPECT_EQ(end, 4u);
+
+    hiddenList->SetVisible(true);
+    ASSERT_EQ(ListCount(hiddenList->hWnd()), 3);
+    EXPECT_EQ(ListItem(hiddenList->hWnd(), 2), "tres");
+
+    for (const char* item : {"a", "b", "c"}) shownList->AddItem(item);
+    EXPECT_EQ(ListCount(shownList->hWnd()), 3);
+    EXPECT_EQ(ListItem(shownList->hWnd(), 0), "a") << "not sorted";
+    shownList->RemoveFirst(2);
+    ASSERT_EQ(ListCount(shownList->hWnd()), 1);
+    EXPECT_EQ(ListItem(shownList->hWnd(), 0), "c");
+    shownList->AddItem("d");
+    ASSERT_EQ(ListCount(shownList->hWnd()), 2);
+    EXPECT_EQ(ListItem(shownList->hWnd(), 1), "d");
+}
+
+}  // namespace
