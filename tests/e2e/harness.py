@@ -1,0 +1,811 @@
+#!/usr/bin/env python3
+"""Run Talvora's Windows programs under Wine, each on a private X display.
+
+A WineSession is one throw-away world: a copy of a ready-made Wine prefix
+(its own registry and drive C:), its own Xvfb server, and the programs
+started in it. Nothing is shared with other sessions, so tests can run in
+parallel. Standard library only.
+
+Library use (end-to-end tests, benchmarks):
+
+    with WineSession(dpi=144) as s:
+        exe = s.install(os.environ["TALVO_EXE"])
+        prog = s.start(exe)
+        panel = s.wait_for(lambda: s.find_windows("^Talvora$", visible=False),
+                           what="panel window")[0]
+
+Command line:
+
+    harness.py run-exe [--dpi N] [--channels CH] EXE [ARGS...]
+        runs a console program (wine_tests.exe) in a fresh session,
+        passes its output through and exits with its exit code.
+    harness.py screenshot-panel [--prefix DIR] EXE OUTDIR
+        starts talvo.exe, docks the panel and saves OUTDIR/panel-docked.png.
+    harness.py run-gui --prefix DIR EXE
+        runs talvo.exe on the current $DISPLAY in a kept prefix.
+    harness.py template
+        only makes sure the template prefix exists.
+
+Environment:
+    TALVORA_WINE_TEMPLATE  where the template prefix lives
+                           (default: <repo>/build/wine-template)
+    TALVORA_KEEP=1         keep each session's folder (prefix, logs)
+    TALVORA_ARTIFACTS      folder for a screenshot and logs of failed sessions
+"""
+
+import argparse
+import ctypes
+import fcntl
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+
+# Bump when the way the template is made changes, so old caches are rebuilt.
+TEMPLATE_RECIPE = "2"
+MARKER = ".talvora-template"
+
+# wine-mono / wine-gecko would prompt for a download; menu entries would
+# land in the real $HOME. None of it is wanted here.
+DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
+
+TRAY_TITLE = "^Wine System Tray$"
+
+SESSION_DIR_PREFIX = "talvora-wine-"
+KEEP_MARKER = ".kept"
+
+
+def _base_env():
+    env = dict(os.environ)
+    env.pop("WINEPREFIX", None)
+    env.pop("WINEARCH", None)
+    env["WINEDLLOVERRIDES"] = DLL_OVERRIDES
+    env["WINEDEBUG"] = "-all"
+    return env
+
+
+_libc = None
+
+
+def _die_with_parent():
+    """preexec_fn: the child gets SIGTERM when the harness dies, even by
+    SIGKILL, so a killed test leaves no Xvfb or Wine program behind."""
+    global _libc
+    try:
+        if _libc is None:
+            _libc = ctypes.CDLL(None, use_errno=True)
+        _libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+
+
+def _terminate_on_sigterm():
+    """Turn SIGTERM (ctest's timeout, a parent's death) into SystemExit so
+    context managers clean up."""
+    def handler(signum, frame):
+        raise SystemExit(128 + signum)
+    try:
+        signal.signal(signal.SIGTERM, handler)
+    except ValueError:
+        pass  # not the main thread
+
+
+# ---------------------------------------------------------------------------
+# Template prefix
+
+
+def template_dir():
+    return Path(os.environ.get("TALVORA_WINE_TEMPLATE",
+                               REPO / "build" / "wine-template"))
+
+
+def _wine_version():
+    out = subprocess.run(["wine", "--version"], capture_output=True, text=True,
+                         env=_base_env(), check=True)
+    return out.stdout.strip()
+
+
+def _template_lock_path(tdir):
+    return tdir.parent / (tdir.name + ".lock")
+
+
+def _template_ready(tdir, want):
+    marker = tdir / MARKER
+    return marker.is_file() and marker.read_text() == want
+
+
+def ensure_template(verbose=True):
+    """Return the template prefix, making it first if needed.
+
+    A 32-bit prefix: talvo.exe is a 32-bit program, and without WoW64 the
+    registry has one view, so `reg query` sees exactly what the program wrote
+    under HKLM\\Software. Built under a file lock so parallel tests make it
+    only once; the marker, written last, says it is complete."""
+    tdir = template_dir()
+    want = _template_recipe()
+    if _template_ready(tdir, want):
+        return tdir
+    tdir.parent.mkdir(parents=True, exist_ok=True)
+    with open(_template_lock_path(tdir), "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if _template_ready(tdir, want):
+            return tdir
+        started = time.monotonic()
+        if verbose:
+            print(f"harness: creating Wine template prefix {tdir}", file=sys.stderr)
+        work = tdir.parent / f"{tdir.name}.new-{os.getpid()}"
+        shutil.rmtree(work, ignore_errors=True)
+        env = _base_env()
+        env.pop("DISPLAY", None)  # wineboot needs no display
+        env["WINEPREFIX"] = str(work)
+        env["WINEARCH"] = "win32"
+
+        def run(*args):
+            subprocess.run(args, env=env, check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=600)
+
+        try:
+            run("wineboot", "-i")
+            run("wineserver", "-w")
+            # Without a window manager on Xvfb keys only reach windows Wine
+            # manages itself.
+            run("wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver",
+                "/v", "Managed", "/t", "REG_SZ", "/d", "N", "/f")
+            # A crash prints a backtrace and ends the program instead of
+            # waiting on a dialog nobody will close.
+            run("wine", "reg", "add", r"HKCU\Software\Wine\WineDbg",
+                "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f")
+            run("wineserver", "-w")
+        except BaseException:
+            subprocess.run(["wineserver", "-k"], env=env,
+                           stderr=subprocess.DEVNULL)
+            shutil.rmtree(work, ignore_errors=True)
+            raise
+        (work / MARKER).write_text(want)
+        shutil.rmtree(tdir, ignore_errors=True)
+        os.rename(work, tdir)
+        if verbose:
+            print(f"harness: template ready in {time.monotonic() - started:.1f} s",
+                  file=sys.stderr)
+    return tdir
+
+
+def _template_recipe():
+    return f"recipe {TEMPLATE_RECIPE}; {_wine_version()}\n"
+
+
+def copy_template(dest):
+    """Make dest a fresh copy of the template prefix."""
+    shutil.rmtree(dest, ignore_errors=True)
+    while True:
+        tdir = ensure_template()
+        # Shared lock: a rebuild (exclusive) cannot swap the template away
+        # in the middle of the copy.
+        with open(_template_lock_path(tdir), "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_SH)
+            if _template_ready(tdir, _template_recipe()):
+                subprocess.run(["cp", "-a", str(tdir), str(dest)], check=True)
+                break
+    (Path(dest) / MARKER).unlink(missing_ok=True)
+
+
+def _sweep_stale_sessions():
+    """Remove session folders whose harness was killed before it could
+    clean up (each holds a 600 MB prefix)."""
+    for path in Path(tempfile.gettempdir()).glob(SESSION_DIR_PREFIX + "*-*"):
+        m = re.match(re.escape(SESSION_DIR_PREFIX) + r"(\d+)-", path.name)
+        if not m or (path / KEEP_MARKER).exists():
+            continue
+        try:
+            os.kill(int(m.group(1)), 0)
+        except ProcessLookupError:
+            shutil.rmtree(path, ignore_errors=True)
+        except PermissionError:
+            pass
+
+
+# ---------------------------------------------------------------------------
+# Programs
+
+
+class Program:
+    """A program started in a session (the `wine` process is the program)."""
+
+    def __init__(self, popen, log_path, name):
+        self.popen = popen
+        self.log_path = log_path
+        self.name = name
+
+    @property
+    def pid(self):
+        return self.popen.pid
+
+    @property
+    def returncode(self):
+        return self.popen.poll()
+
+    def alive(self):
+        return self.popen.poll() is None
+
+    def wait(self, timeout=30):
+        """Wait for the program to end; return its exit code."""
+        try:
+            return self.popen.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(
+                f"{self.name} still running after {timeout} s") from None
+
+    def log(self):
+        """Its stderr (and stdout) so far; Wine's debug channels land here."""
+        if self.log_path is None or not self.log_path.exists():
+            return ""
+        return self.log_path.read_text(errors="replace")
+
+
+# ---------------------------------------------------------------------------
+# Sessions
+
+
+class WineSession:
+    """Fresh Wine prefix + private Xvfb; use as a context manager.
+
+    dpi:      LogPixels of the session (None: leave the prefix's own).
+    screen:   (width, height) of the X screen.
+    channels: WINEDEBUG of programs started here, e.g. "-all,+mci,+msgbox".
+    prefix:   use (and keep) this prefix instead of a temporary copy; it is
+              made from the template when missing.
+    """
+
+    def __init__(self, dpi=96, screen=(1024, 768), depth=24, channels="-all",
+                 prefix=None):
+        self.dpi = dpi
+        self.screen = tuple(screen)
+        self.depth = depth
+        self.channels = channels
+        self._own_prefix = prefix is None
+        self.prefix = Path(prefix).resolve() if prefix else None
+        self.tmp = None
+        self.display = None
+        self.xvfb = None
+        self.programs = []
+        self._nlogs = 0
+
+    # -- life cycle --------------------------------------------------------
+
+    def __enter__(self):
+        _terminate_on_sigterm()
+        try:
+            self._open()
+        except BaseException:
+            self._close(failed=True)
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        self._close(failed=exc_type is not None)
+        return False
+
+    def _open(self):
+        started = time.monotonic()
+        _sweep_stale_sessions()
+        self.tmp = Path(tempfile.mkdtemp(prefix=f"{SESSION_DIR_PREFIX}{os.getpid()}-"))
+        self.logs = self.tmp / "logs"
+        self.logs.mkdir()
+        if self._own_prefix:
+            self.prefix = self.tmp / "prefix"
+            copy_template(self.prefix)
+        elif not (self.prefix / "system.reg").exists():
+            self.prefix.parent.mkdir(parents=True, exist_ok=True)
+            copy_template(self.prefix)
+        self._start_xvfb()
+        if self.dpi is not None and (self.dpi != 96 or not self._own_prefix):
+            self.set_dpi(self.dpi)
+        self.start_seconds = time.monotonic() - started
+
+    def _start_xvfb(self):
+        rd, wr = os.pipe()
+        width, height = self.screen
+        with open(self.logs / "xvfb.log", "wb") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(wr), "-screen", "0",
+                 f"{width}x{height}x{self.depth}", "-nolisten", "tcp",
+                 "-noreset"],
+                pass_fds=(wr,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=log,
+                preexec_fn=_die_with_parent)
+        os.close(wr)
+        data = b""
+        deadline = time.monotonic() + 20
+        try:
+            while not data.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or self.xvfb.poll() is not None:
+                    raise AssertionError(
+                        "Xvfb did not start: "
+                        + (self.logs / "xvfb.log").read_text(errors="replace"))
+                ready, _, _ = select.select([rd], [], [], left)
+                if ready:
+                    chunk = os.read(rd, 64)
+                    if not chunk:  # closed without naming a display
+                        self.xvfb.wait(timeout=5)
+                        continue
+                    data += chunk
+        finally:
+            os.close(rd)
+        self.display = ":" + data.decode().strip()
+
+    def _close(self, failed):
+        if failed:
+            self._report_failure()
+        if self.prefix is not None and (self.prefix / "system.reg").exists():
+            subprocess.run(["wineserver", "-k"], env=self.env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for prog in self.programs:
+            if prog.alive():
+                prog.popen.kill()
+            try:
+                prog.popen.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.prefix is not None and (self.prefix / "system.reg").exists():
+            # Let the server write the registry out and go away.
+            try:
+                subprocess.run(["wineserver", "-w"], env=self.env(), timeout=15,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.xvfb is not None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+        if self.tmp is not None:
+            if os.environ.get("TALVORA_KEEP") == "1":
+                (self.tmp / KEEP_MARKER).touch()
+                print(f"harness: kept session folder {self.tmp}", file=sys.stderr)
+            else:
+                shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def _report_failure(self):
+        for prog in self.programs:
+            text = prog.log().strip()
+            if text:
+                tail = "\n".join(text.splitlines()[-40:])
+                print(f"--- log of {prog.name} (last lines) ---\n{tail}",
+                      file=sys.stderr)
+        where = os.environ.get("TALVORA_ARTIFACTS")
+        if where and self.display:
+            try:
+                out = Path(where)
+                out.mkdir(parents=True, exist_ok=True)
+                stem = f"{Path(sys.argv[0]).stem}-{os.getpid()}"
+                self.screenshot(out / f"{stem}.png")
+                for prog in self.programs:
+                    shutil.copy(prog.log_path, out / f"{stem}-{prog.log_path.name}")
+                print(f"harness: failure screenshot and logs in {out}", file=sys.stderr)
+            except Exception as err:  # a failing report must not hide the failure
+                print(f"harness: could not save failure artifacts: {err}", file=sys.stderr)
+
+    # -- environment and Wine ----------------------------------------------
+
+    def env(self, channels=None):
+        env = _base_env()
+        env["WINEPREFIX"] = str(self.prefix)
+        env["WINEDEBUG"] = channels or self.channels
+        if self.display:
+            env["DISPLAY"] = self.display
+        else:
+            env.pop("DISPLAY", None)
+        return env
+
+    def run_wine(self, args, timeout=60, check=False):
+        """Run a one-shot Wine command (e.g. ["reg", "query", ...]) to its end."""
+        return subprocess.run(["wine", *args], env=self.env("-all"), timeout=timeout,
+                              check=check, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, errors="replace")
+
+    def wineserver_wait(self, timeout=30):
+        subprocess.run(["wineserver", "-w"], env=self.env(), timeout=timeout)
+
+    def set_dpi(self, dpi):
+        """Programs started from now on see `dpi` as the system DPI."""
+        self.reg_add(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(dpi))
+        self.wineserver_wait()
+        self.dpi = dpi
+
+    def reg_add(self, key, value, kind="REG_SZ", data=""):
+        self.run_wine(["reg", "add", key, "/v", value, "/t", kind, "/d", data, "/f"],
+                      check=True)
+
+    def reg_delete(self, key, value):
+        self.run_wine(["reg", "delete", key, "/v", value, "/f"])
+
+    def reg_query(self, key, value):
+        """Data of a registry value as `reg query` prints it, or None."""
+        res = self.run_wine(["reg", "query", key, "/v", value])
+        if res.returncode != 0:
+            return None
+        for line in res.stdout.splitlines():
+            m = re.match(r"^    (.*?)    (REG_\w+)    ?(.*)$", line.rstrip("\r"))
+            if m and m.group(1) == value:
+                return m.group(3)
+        return None
+
+    # -- files ---------------------------------------------------------------
+
+    @property
+    def drive_c(self):
+        return self.prefix / "drive_c"
+
+    def install(self, exe, folder="Program Files/Talvora", name=None):
+        """Copy `exe` into a folder of drive C: (fresh per session); return
+        the copy's Linux path. Its Windows path is `windows_path(...)`."""
+        dest_dir = self.drive_c / folder
+        dest_dir.mkdir(parents=True, exist_ok=True)
+        dest = dest_dir / (name or Path(exe).name)
+        shutil.copy2(exe, dest)
+        return dest
+
+    def windows_path(self, path):
+        """Windows path of a Linux path inside drive C: (else on Z:)."""
+        path = Path(path).resolve()
+        try:
+            rel = path.relative_to(self.drive_c.resolve())
+            return "C:\\" + "\\".join(rel.parts)
+        except ValueError:
+            return "Z:" + str(path).replace("/", "\\")
+
+    def linux_path(self, win_path):
+        """Linux path of a C:\\ path of this prefix."""
+        m = re.match(r"^[cC]:\\?(.*)$", win_path)
+        if not m:
+            raise ValueError(f"not on drive C: {win_path}")
+        return self.drive_c.joinpath(*[p for p in m.group(1).split("\\") if p])
+
+    # -- programs ------------------------------------------------------------
+
+    def start(self, exe, args=(), cwd=None, channels=None, env=None,
+              stdout=None, stderr=None):
+        """Start a Windows program; its output goes to a log file unless
+        `stdout`/`stderr` are given (None there means: to the log)."""
+        exe = str(exe)
+        if cwd is None and os.path.isfile(exe):
+            cwd = os.path.dirname(os.path.abspath(exe))
+        self._nlogs += 1
+        name = Path(exe.replace("\\", "/")).name
+        log_path = self.logs / f"{self._nlogs:02d}-{name}.log"
+        full_env = self.env(channels)
+        if env:
+            full_env.update(env)
+        with open(log_path, "wb") as log:
+            popen = subprocess.Popen(
+                ["wine", exe, *map(str, args)], cwd=cwd, env=full_env,
+                stdin=subprocess.DEVNULL,
+                stdout=log if stdout is None else stdout,
+                stderr=log if stderr is None else stderr,
+                preexec_fn=_die_with_parent)
+        prog = Program(popen, log_path, name)
+        self.programs.append(prog)
+        return prog
+
+    # -- waiting -------------------------------------------------------------
+
+    @staticmethod
+    def wait_for(predicate, timeout=10, interval=0.05, what="condition"):
+        """Poll until predicate() is truthy and return its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = predicate()
+            if value:
+                return value
+            if time.monotonic() >= deadline:
+                raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+            time.sleep(interval)
+
+    def wait_window(self, title_regex, timeout=20, visible=True):
+        """Wait until a window with a matching title exists; return its id."""
+        return self.wait_for(lambda: self.find_windows(title_regex, visible),
+                             timeout=timeout,
+                             what=f"window /{title_regex}/")[0]
+
+    def wait_gone(self, title_regex, timeout=10):
+        self.wait_for(lambda: not self.find_windows(title_regex, visible=True),
+                      timeout=timeout, what=f"window /{title_regex}/ to disappear")
+
+    def wait_stable_geometry(self, win_id, settle=0.3, timeout=10, also=None):
+        """Wait until the window stops moving for `settle` seconds (and
+        `also(geometry)` holds, if given); return the geometry."""
+        state = {"geo": None, "since": 0.0}
+
+        def stable():
+            geo = self.geometry(win_id)
+            now = time.monotonic()
+            if geo != state["geo"]:
+                state["geo"], state["since"] = geo, now
+                return None
+            if also is not None and not also(geo):
+                state["since"] = now
+                return None
+            return geo if now - state["since"] >= settle else None
+
+        return self.wait_for(stable, timeout=timeout,
+                             what=f"window {win_id} to come to rest")
+
+    # -- X ------------------------------------------------------------------
+
+    def _x(self, *args, check=True):
+        res = subprocess.run(args, env=self.env(), capture_output=True, text=True,
+                             errors="replace", timeout=30)
+        if check and res.returncode != 0:
+            raise AssertionError(f"{' '.join(args)} failed: {res.stderr.strip()}")
+        return res
+
+    def find_windows(self, title_regex, visible=True):
+        """Ids of X windows whose name matches title_regex (case-sensitive);
+        with visible=True only mapped (viewable) ones."""
+        cmd = ["xdotool", "search"]
+        if visible:
+            cmd.append("--onlyvisible")
+        cmd += ["--name", title_regex]
+        res = self._x(*cmd, check=False)
+        ids = []
+        for line in res.stdout.split():
+            # xdotool matches without regard to case; re-check exactly.
+            name = self.window_name(int(line))
+            if name is not None and re.search(title_regex, name):
+                ids.append(int(line))
+        return ids
+
+    def window_name(self, win_id):
+        res = self._x("xdotool", "getwindowname", str(win_id), check=False)
+        return res.stdout.rstrip("\n") if res.returncode == 0 else None
+
+    def _xwininfo(self, win_id, *opts):
+        return self._x("xwininfo", *opts, "-id", str(win_id)).stdout
+
+    def geometry(self, win_id):
+        """(x, y, width, height) of the window on the screen."""
+        info = self._xwininfo(win_id)
+
+        def field(label):
+            return int(re.search(rf"{label}:\s+(-?\d+)", info).group(1))
+
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                field("Width"), field("Height"))
+
+    def is_mapped(self, win_id):
+        return "Map State: IsViewable" in self._xwininfo(win_id)
+
+    def shape_extents(self, win_id):
+        """(x, y, width, height) of the window's shape (its region) relative
+        to the window, or None when it has none."""
+        info = self._xwininfo(win_id, "-shape")
+        m = re.search(r"Window shape extents:\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", info)
+        if not m:
+            return None
+        w, h, x, y = map(int, m.groups())
+        return (x, y, w, h)
+
+    def screen_size(self):
+        w, h = self._x("xdotool", "getdisplaygeometry").stdout.split()
+        return int(w), int(h)
+
+    def pointer(self):
+        out = self._x("xdotool", "getmouselocation", "--shell").stdout
+        vals = dict(line.split("=", 1) for line in out.split())
+        return int(vals["X"]), int(vals["Y"])
+
+    def mouse_move(self, x, y):
+        self._x("xdotool", "mousemove", str(int(x)), str(int(y)))
+
+    def click(self, button=1, repeat=1, delay_ms=80):
+        self._x("xdotool", "click", "--repeat", str(repeat), "--delay",
+                str(delay_ms), str(button))
+
+    def click_at(self, x, y, button=1, repeat=1):
+        self.mouse_move(x, y)
+        self.click(button, repeat)
+
+    def double_click(self, button=1):
+        self.click(button, repeat=2)
+
+    def key(self, keys):
+        """Press keys as xdotool names them, e.g. "alt+a", "Return"."""
+        self._x("xdotool", "key", "--delay", "30", *keys.split())
+
+    def type_text(self, text):
+        self._x("xdotool", "type", "--delay", "30", text)
+
+    def screenshot(self, path, win_id=None):
+        """Save the whole screen (or one window's area) as an image."""
+        path = Path(path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        cmd = ["import", "-window", "root"]
+        if win_id is not None:
+            x, y, w, h = self.geometry(win_id)
+            cmd += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
+        self._x(*cmd, str(path))
+        return path
+
+    # -- notification area ----------------------------------------------------
+
+    def tray_window(self, timeout=10):
+        """The window Wine's explorer shows the tray icons in."""
+        return self.wait_window(TRAY_TITLE, timeout=timeout)
+
+    def tray_icon_point(self, index=0, timeout=10):
+        """Screen point at the centre of the index-th tray icon.
+
+        Wine draws a captioned window holding icons in a row of square
+        slots, at least eight wide; the client area is exactly one slot high
+        and the frame is as wide at the bottom as on each side."""
+        x, y, w, h = self.geometry(self.tray_window(timeout))
+        border = self._tray_border(w, h)
+        slots = max(8, index + 1)
+        slot = (w - 2 * border) / slots
+        return (int(x + border + slot * (index + 0.5)),
+                int(y + h - border - slot / 2))
+
+    @staticmethod
+    def _tray_border(w, h):
+        # Side frame = bottom frame; caption is the rest of the height. The
+        # frame is a few pixels at any DPI; choose the one giving whole slots.
+        for border in (3, 4, 2, 5, 1, 6):
+            if (w - 2 * border) % 8 == 0:
+                return border
+        return 3
+
+
+# ---------------------------------------------------------------------------
+# Screenshots for scripts/run. Each takes a session and the installed exe and
+# returns the saved file; add further views (options window, tray menu, about
+# window) to SCREENSHOTS.
+
+
+def shot_panel_docked(session, exe, outdir):
+    session.start(exe)
+    panel = session.wait_window("^Talvora$", timeout=30, visible=False)
+    sw, sh = session.screen_size()
+    session.mouse_move(sw - 1, sh - 1)
+    geo = session.wait_stable_geometry(
+        panel, settle=0.5, timeout=20,
+        also=lambda g: session.is_mapped(panel) and g[0] < sw)
+    path = session.screenshot(Path(outdir) / "panel-docked.png")
+    print(f"panel docked at x={geo[0]} y={geo[1]} size {geo[2]}x{geo[3]} "
+          f"on a {sw}x{sh} screen")
+    return path
+
+
+SCREENSHOTS = {
+    "panel-docked": shot_panel_docked,
+}
+
+
+def take_screenshots(exe, outdir, names=None, prefix=None, dpi=96):
+    saved = []
+    for name in names or SCREENSHOTS:
+        with WineSession(dpi=dpi, prefix=prefix) as session:
+            installed = session.install(exe)
+            saved.append(SCREENSHOTS[name](session, installed, outdir))
+    return saved
+
+
+# ---------------------------------------------------------------------------
+# Command line
+
+
+def _cmd_run_exe(opts):
+    with WineSession(dpi=opts.dpi, channels=opts.channels,
+                     screen=_parse_screen(opts.screen)) as session:
+        exe = session.install(opts.exe, folder="Program Files/Talvora Tests")
+        sys.stdout.flush()
+        # Tell the program which DPI its prefix has, so it can check it.
+        env = {"TALVORA_TEST_DPI": str(opts.dpi)}
+        prog = session.start(exe, opts.args, env=env,
+                             stdout=sys.stdout, stderr=sys.stderr)
+        try:
+            code = prog.wait(timeout=opts.timeout)
+        except AssertionError as err:
+            print(f"harness: {err}", file=sys.stderr)
+            code = 124
+    return code
+
+
+def _cmd_screenshot_panel(opts):
+    for path in take_screenshots(opts.exe, opts.outdir, ["panel-docked"],
+                                 prefix=opts.prefix):
+        print(f"screenshot: {Path(path).resolve()}")
+    return 0
+
+
+def _cmd_screenshots(opts):
+    unknown = set(opts.names) - set(SCREENSHOTS)
+    if unknown:
+        print(f"harness: unknown screenshot(s): {', '.join(sorted(unknown))}; "
+              f"known: {', '.join(sorted(SCREENSHOTS))}", file=sys.stderr)
+        return 2
+    for path in take_screenshots(opts.exe, opts.outdir, opts.names or None,
+                                 prefix=opts.prefix, dpi=opts.dpi):
+        print(f"screenshot: {Path(path).resolve()}")
+    return 0
+
+
+def _cmd_run_gui(opts):
+    prefix = Path(opts.prefix).resolve()
+    if not (prefix / "system.reg").exists():
+        prefix.parent.mkdir(parents=True, exist_ok=True)
+        copy_template(prefix)
+    dest = prefix / "drive_c" / "Program Files" / "Talvora"
+    dest.mkdir(parents=True, exist_ok=True)
+    shutil.copy2(opts.exe, dest / Path(opts.exe).name)
+    env = _base_env()
+    env["WINEPREFIX"] = str(prefix)
+    print(f"harness: running {dest / Path(opts.exe).name} on {env.get('DISPLAY')}",
+          file=sys.stderr)
+    return subprocess.run(["wine", str(dest / Path(opts.exe).name)],
+                          cwd=dest, env=env).returncode
+
+
+def _cmd_template(opts):
+    print(ensure_template())
+    return 0
+
+
+def _parse_screen(text):
+    w, h = text.lower().split("x")
+    return int(w), int(h)
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    sub = ap.add_subparsers(dest="cmd", required=True)
+
+    p = sub.add_parser("run-exe", help="run a console program in a fresh session")
+    p.add_argument("--dpi", type=int, default=96)
+    p.add_argument("--channels", default="-all", help="WINEDEBUG of the program")
+    p.add_argument("--screen", default="1024x768")
+    p.add_argument("--timeout", type=float, default=840,
+                   help="seconds before the program is stopped (ctest allows 900)")
+    p.add_argument("exe")
+    p.add_argument("args", nargs=argparse.REMAINDER)
+    p.set_defaults(func=_cmd_run_exe)
+
+    p = sub.add_parser("screenshot-panel", help="save the docked panel")
+    p.add_argument("--prefix", help="keep and reuse this prefix")
+    p.add_argument("exe")
+    p.add_argument("outdir")
+    p.set_defaults(func=_cmd_screenshot_panel)
+
+    p = sub.add_parser("screenshots", help="save some or all known views")
+    p.add_argument("--prefix", help="keep and reuse this prefix")
+    p.add_argument("--dpi", type=int, default=96)
+    p.add_argument("exe")
+    p.add_argument("outdir")
+    p.add_argument("names", nargs="*", help=", ".join(sorted(SCREENSHOTS)))
+    p.set_defaults(func=_cmd_screenshots)
+
+    p = sub.add_parser("run-gui", help="run a program on the current display")
+    p.add_argument("--prefix", required=True)
+    p.add_argument("exe")
+    p.set_defaults(func=_cmd_run_gui)
+
+    p = sub.add_parser("template", help="make sure the template prefix exists")
+    p.set_defaults(func=_cmd_template)
+
+    opts = ap.parse_args(argv)
+    return opts.func(opts)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
