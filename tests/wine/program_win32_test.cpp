@@ -1,0 +1,157 @@
+// The program's windows on real Win32 windows, and the initialization-file
+// table against the real functions. The platform side is the fake, except
+// where a test says otherwise, so nothing lands beside this executable.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "../common/profile_cases.h"
+#include "app/program.h"
+#include "dialogs/form2.h"
+#include "panel/form1.h"
+#include "panel/slide.h"
+#include "platform/fake_system.h"
+#include "platform/win32_backend.h"
+#include "platform/win32_system.h"
+
+#include <windows.h>
+
+namespace {
+
+int TestDpi() {
+    const char* env = std::getenv("TALVORA_TEST_DPI");
+    return env && *env ? std::atoi(env) : 96;
+}
+
+HWND Hwnd(sys::Handle h) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(h)); }
+
+RECT WindowRect(sys::Handle h) {
+    RECT r{};
+    GetWindowRect(Hwnd(h), &r);
+    return r;
+}
+
+struct RealWindows : ::testing::Test {
+    tk::Win32Backend backend;
+    tk::Runtime runtime{backend};
+    sys::FakeSystem system;
+    Program program{runtime, system};
+
+    void Start() {
+        system.processes = {"talvo.exe"};
+        runtime.Dispatch([this] { program.Start(); });
+    }
+    // Pumps messages until the condition holds or two seconds pass.
+    bool PumpUntil(const std::function<bool()>& done) { return backend.PumpFor(2000, done); }
+};
+
+}  // namespace
+
+TEST_F(RealWindows, PanelGeometryFollowsTheDpi) {
+    int dpi = TestDpi();
+    ASSERT_EQ(GetDeviceCaps(GetDC(nullptr), LOGPIXELSX), dpi);
+    Start();
+    Form1& f = *program.form1.IfLoaded();
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    float tpp = 1440.0f / dpi;
+    int32_t width = tk::TwipsToPixels(780, tpp), height = tk::TwipsToPixels(1665, tpp);
+    RECT r = WindowRect(f.hWnd());
+    EXPECT_EQ(r.right - r.left, width);
+    EXPECT_EQ(r.bottom - r.top, height);
+    EXPECT_EQ(r.left, sw);  // parked just beyond the right edge
+    EXPECT_EQ(r.top, tk::TwipsToPixels(sh * tpp - height * tpp - 500, tpp));
+
+    // Dock by hand, then the first slide-out step narrows it to 255 twips.
+    system.cursor = {sw - 1, sh - 1};
+    ASSERT_TRUE(PumpUntil([&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
+    r = WindowRect(f.hWnd());
+    EXPECT_EQ(r.left, sw - tk::TwipsToPixels(300, tpp));
+    EXPECT_TRUE(IsWindowVisible(Hwnd(f.hWnd())));
+    system.cursor = {0, 0};
+    ASSERT_TRUE(PumpUntil([&] { return f.PanelLeftValue() >= sw * tpp; }));
+    r = WindowRect(f.hWnd());
+    EXPECT_EQ(r.left, sw);
+    EXPECT_EQ(r.right - r.left, tk::TwipsToPixels(255, tpp));
+
+    // The buttons keep their designed places inside the panel.
+    RECT a = WindowRect(f.Command1.hWnd());
+    EXPECT_EQ(a.top - r.top, tk::TwipsToPixels(240, tpp));
+    EXPECT_EQ(a.right - a.left, tk::TwipsToPixels(255, tpp));
+    EXPECT_EQ(a.bottom - a.top, tk::TwipsToPixels(375, tpp));
+}
+
+TEST_F(RealWindows, OptionsWindowHasItsClientSizeAndEllipse) {
+    Start();
+    Form2& f = *program.form2.IfLoaded();
+    float tpp = 1440.0f / TestDpi();
+    RECT client{};
+    GetClientRect(Hwnd(f.hWnd()), &client);
+    EXPECT_EQ(client.right, tk::TwipsToPixels(4680, tpp));
+    EXPECT_EQ(client.bottom, tk::TwipsToPixels(3195, tpp));
+    RECT outer = WindowRect(f.hWnd());
+    EXPECT_EQ(tk::TwipsToPixels(f.Width(), tpp), outer.right - outer.left);
+    EXPECT_EQ(tk::TwipsToPixels(f.Height(), tpp), outer.bottom - outer.top);
+    // The region is made through the fake here: its corners are the outer size.
+    std::string expected = "CreateEllipticRgn(0, 0, " + std::to_string(outer.right - outer.left) + ", " +
+                           std::to_string(outer.bottom - outer.top) + ")";
+    EXPECT_EQ(system.Calls(expected).size(), 1u);
+}
+
+namespace {
+
+std::string TempFolder() {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    std::string dir = std::string(base) + "talvora-ini-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::optional<std::string>& content) {
+    DeleteFileA(path.c_str());
+    if (!content) return;
+    std::ofstream out(path, std::ios::binary);
+    out << *content;
+}
+
+}  // namespace
+
+TEST(RealProfile, AgreesWithTheFakeAndTheTable) {
+    sys::Win32System real;
+    std::string path = TempFolder() + "\\Settings.kvr";
+    for (const ProfileCase& c : ProfileCases()) {
+        ProfileOutcome actual = RunProfileCase(
+            real, c, path, [&](const std::optional<std::string>& initial) { WriteFile(path, initial); },
+            [&] { return ReadFile(path); });
+
+        sys::FakeSystem fake;
+        ProfileOutcome imitated = RunProfileCase(
+            fake, c, path,
+            [&](const std::optional<std::string>& initial) {
+                if (initial) fake.files[path] = *initial;
+            },
+            [&]() -> std::optional<std::string> {
+                auto it = fake.files.find(path);
+                if (it == fake.files.end()) return std::nullopt;
+                return it->second;
+            });
+
+        EXPECT_EQ(actual.reads, c.expectedReads) << c.name;
+        EXPECT_EQ(actual.reads, imitated.reads) << c.name;
+        EXPECT_EQ(actual.counts, imitated.counts) << c.name;
+        EXPECT_EQ(actual.file, imitated.file) << c.name;
+        if (c.expectedFile) EXPECT_EQ(actual.file, c.expectedFile) << c.name;
+    }
+    DeleteFileA(path.c_str());
+}
