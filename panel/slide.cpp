@@ -28,7 +28,9 @@ void Poll(Form1& form) {
     float w = rt.ScreenWidth();
     if (InCorner(form.CursorPos.x, form.CursorPos.y, w, rt.ScreenHeight(), rt.TwipsPerPixelX(), rt.TwipsPerPixelY(),
                  form.Width(), form.Height())) {
-        form.program.system.BringWindowToTop(form.hWnd());
+        // Raising the window that is already the active one changes
+        // nothing; the platform tells when another window takes over.
+        if (!(form.Visible() && form.Active())) form.program.system.BringWindowToTop(form.hWnd());
         form.SetVisible(true);
         // With no slide-out under way, a slide-in tick at the bound would
         // only switch itself off: arming it would change nothing.

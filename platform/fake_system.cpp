@@ -248,7 +248,8 @@ bool FakeSystem::CloseHandle(Handle handle) {
     return snapshots_.erase(handle) > 0;
 }
 
-std::string FakeSystem::OwnExecutablePath() { return ownPath; }
+// The platform hands the path over as a C string.
+std::string FakeSystem::OwnExecutablePath() { return ownPath.substr(0, ownPath.find('\0')); }
 
 uint32_t FakeSystem::GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                                              char* buffer, uint32_t size, const char* file) {

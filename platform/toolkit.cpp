@@ -360,6 +360,7 @@ void Form::Destroy() {
     for (auto& c : controls_) c->AttachPeer(nullptr);
     peer_.reset();
     visible_ = false;
+    active_ = false;
 }
 
 void Form::SetLeft(Twips left) { Move(left, bounds_.top, bounds_.width, bounds_.height); }
@@ -373,6 +374,7 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height) {
 void Form::SetVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
+    if (!visible) active_ = false;
     if (peer_) peer_->Sync(Prop::Visible);
 }
 

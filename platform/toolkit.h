@@ -360,6 +360,11 @@ public:
     sys::Handle hWnd() const;
     sys::Handle IconHandle() const;
 
+    // Whether the platform says this is the active window. Kept by the
+    // backend; the program only reads it.
+    bool Active() const { return active_; }
+    void SetActiveFromPlatform(bool active) { active_ = active; }
+
     // Shows the menu's items at the pointer; returns when it closes, after
     // the chosen item's Click has run.
     void PopupMenu(Menu& menu);
@@ -405,6 +410,7 @@ private:
     std::string name_;
     Rect bounds_;
     bool visible_ = false;
+    bool active_ = false;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<std::unique_ptr<Timer>> timers_;
     std::vector<std::unique_ptr<Menu>> menus_;

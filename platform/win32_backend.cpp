@@ -86,6 +86,11 @@ struct Win32Backend::State {
     Runtime* runtime = nullptr;
     // Broadcast by the shell when the taskbar is created again.
     UINT taskbarCreated = 0;
+    // The screen's size, read again after the platform says it changed:
+    // the pointer poll asks for it every 10 ms, and each real query costs
+    // a round trip to the window server.
+    ScreenMetrics screen;
+    bool screenKnown = false;
     std::vector<Win32FormPeer*> forms;
     std::unordered_map<UINT_PTR, Win32TimerPeer*> timers;
     UINT_PTR nextTimerId = 1;
@@ -598,6 +603,7 @@ public:
                     return reinterpret_cast<LRESULT>(c->CtlColor(reinterpret_cast<HDC>(wp)));
                 break;
             case WM_ACTIVATE:
+                form_.SetActiveFromPlatform(LOWORD(wp) != WA_INACTIVE);
                 if (LOWORD(wp) == WA_INACTIVE) {
                     HWND focus = GetFocus();
                     if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
@@ -719,6 +725,7 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return 0;
     }
+    if (msg == WM_DISPLAYCHANGE && st) st->screenKnown = false;
     if (st && st->taskbarCreated != 0 && msg == st->taskbarCreated && st->runtime) {
         Runtime& rt = *st->runtime;
         rt.Dispatch([&rt] {
@@ -893,12 +900,15 @@ std::unique_ptr<TimerPeer> Win32Backend::CreateTimer(Timer& timer) {
 }
 
 ScreenMetrics Win32Backend::Screen() {
-    ScreenMetrics m;
-    m.widthPixels = GetSystemMetrics(SM_CXSCREEN);
-    m.heightPixels = GetSystemMetrics(SM_CYSCREEN);
-    m.twipsPerPixelX = state_->tppX;
-    m.twipsPerPixelY = state_->tppY;
-    return m;
+    State& s = *state_;
+    if (!s.screenKnown) {
+        s.screen.widthPixels = GetSystemMetrics(SM_CXSCREEN);
+        s.screen.heightPixels = GetSystemMetrics(SM_CYSCREEN);
+        s.screen.twipsPerPixelX = s.tppX;
+        s.screen.twipsPerPixelY = s.tppY;
+        s.screenKnown = true;
+    }
+    return s.screen;
 }
 
 FrameSize Win32Backend::Frame(const Form& form) {

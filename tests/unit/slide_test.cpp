@@ -204,3 +204,17 @@ TEST_F(Slide, AWiderScreenMakesAParkedPanelStepOutToTheNewEdge) {
     EXPECT_EQ(form1().Width(), 255);
     EXPECT_EQ(form1().Top(), 11520 - 1665 - 500);  // the height stays as placed
 }
+
+TEST_F(Slide, RaisesThePanelAgainOnlyWhenAnotherWindowTookOver) {
+    PointerInCorner();
+    Start();
+    Polls(6);
+    size_t raises = system.Calls("BringWindowToTop").size();
+    EXPECT_EQ(raises, 6u);  // not active here: raised at every poll
+    form1().SetActiveFromPlatform(true);  // what the platform reports after a raise
+    Polls(10);
+    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises);
+    form1().SetActiveFromPlatform(false);  // the user went to another window
+    Polls(1);
+    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 1);
+}
