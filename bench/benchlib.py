@@ -1,6 +1,8 @@
-"""Shared pieces of the benchmarks: CPU time of everything a Wine session
-runs (the program, wineserver, Wine's own services and the session's X
-server), so work a program pushes onto the server is counted too."""
+"""Shared pieces of the benchmarks: CPU time of a program under Wine with
+the work it pushes onto others: the wineserver, the explorer process that
+hosts the notification area, and the session's X server. Wine's own
+services (winedevice, plugplay, ...) poll on their own whatever the program
+does, so they only add noise and are left out."""
 
 import os
 import sys
@@ -35,13 +37,28 @@ def _prefix_of(pid):
     return None
 
 
+WINE_SERVICES = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe")
+
+
+def _cmdline(pid):
+    try:
+        return Path(f"/proc/{pid}/cmdline").read_bytes().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return ""
+
+
 def session_pids(session):
-    """The session's X server and every process of its Wine prefix."""
+    """The session's X server and the processes of its Wine prefix but
+    Wine's own services."""
     prefix = str(session.prefix)
     pids = [session.xvfb.pid]
     for entry in os.listdir("/proc"):
-        if entry.isdigit() and _prefix_of(int(entry)) == prefix:
-            pids.append(int(entry))
+        if not entry.isdigit() or _prefix_of(int(entry)) != prefix:
+            continue
+        cmd = _cmdline(int(entry)).lower()
+        if any(f"\\system32\\{name}" in cmd for name in WINE_SERVICES):
+            continue
+        pids.append(int(entry))
     return pids
 
 

@@ -280,7 +280,15 @@ public:
         InflateRect(&text, -2, -2);
         if (pressed) OffsetRect(&text, 1, 1);
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, (d.itemState & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : ForeColor());
+        COLORREF textColor = ForeColor();
+        if (!control_.ForeColor()) {
+            // The default text colour can match a dark fill (a system
+            // colour differs between schemes): keep the caption readable.
+            COLORREF fill = st_.Resolve(control_.BackColor().value_or(DefaultBack(control_.Kind())));
+            int luminance = (GetRValue(fill) * 299 + GetGValue(fill) * 587 + GetBValue(fill) * 114) / 1000;
+            if (luminance < 96) textColor = RGB(255, 255, 255);
+        }
+        SetTextColor(dc, (d.itemState & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : textColor);
         HGDIOBJ old = SelectObject(dc, st_.FontFor(control_.GetFont()));
         const std::string& caption = Button().Caption();
         // No DT_HIDEPREFIX: the access-key letter is always underlined.

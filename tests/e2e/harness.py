@@ -627,13 +627,16 @@ class WineSession:
     def type_text(self, text):
         self._x("xdotool", "type", "--delay", "30", text)
 
-    def screenshot(self, path, win_id=None):
-        """Save the whole screen (or one window's area) as an image."""
+    def screenshot(self, path, win_id=None, region=None):
+        """Save the whole screen, one window's area, or a region (x, y, w, h)
+        as an image."""
         path = Path(path)
         path.parent.mkdir(parents=True, exist_ok=True)
         cmd = ["import", "-window", "root"]
         if win_id is not None:
-            x, y, w, h = self.geometry(win_id)
+            region = self.geometry(win_id)
+        if region is not None:
+            x, y, w, h = region
             cmd += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
         self._x(*cmd, str(path))
         return path
@@ -681,14 +684,66 @@ def shot_panel_docked(session, exe, outdir):
     geo = session.wait_stable_geometry(
         panel, settle=0.5, timeout=20,
         also=lambda g: session.is_mapped(panel) and g[0] < sw)
-    path = session.screenshot(Path(outdir) / "panel-docked.png")
+    path = session.screenshot(Path(outdir) / "panel-docked.png",
+                              region=(sw - 240, sh - 300, 240, 300))
     print(f"panel docked at x={geo[0]} y={geo[1]} size {geo[2]}x{geo[3]} "
           f"on a {sw}x{sh} screen")
     return path
 
 
+def _dock_panel(session):
+    panel = session.wait_window("^Talvora$", timeout=30, visible=False)
+    sw, sh = session.screen_size()
+    session.mouse_move(sw - 1, sh - 1)
+    return panel, session.wait_stable_geometry(
+        panel, settle=0.5, timeout=20,
+        also=lambda g: session.is_mapped(panel) and g[0] < sw)
+
+
+def shot_options(session, exe, outdir):
+    session.start(exe)
+    panel, (x, y, _, _) = _dock_panel(session)
+    # The cyan square is the panel's top-left corner, 135 twips wide.
+    session.click_at(x + 3, y + 3)
+    options = session.wait_window("^OPCIONES$")
+    session.wait_stable_geometry(options)
+    session.mouse_move(1, 1)
+    return session.screenshot(Path(outdir) / "options.png", win_id=options)
+
+
+def shot_tray_menu(session, exe, outdir):
+    session.start(exe)
+    session.wait_window("^Talvora$", timeout=30, visible=False)
+    x, y = session.tray_icon_point()
+    before = set(session.find_windows(".*"))
+    session.click_at(x, y, button=3)
+    session.wait_for(lambda: set(session.find_windows(".*")) - before, timeout=10,
+                     what="the tray menu")
+    tx, ty, tw, th = session.geometry(session.tray_window())
+    return session.screenshot(Path(outdir) / "tray-menu.png", region=(0, 0, tx + tw + 60, ty + th + 120))
+
+
+def shot_about(session, exe, outdir):
+    session.start(exe)
+    panel, (x, y, _, _) = _dock_panel(session)
+    session.click_at(x + 3, y + 3)
+    options = session.wait_window("^OPCIONES$")
+    ox, oy, ow, oh = session.wait_stable_geometry(options)
+    # Away from the corner, or the panel takes the focus back at each poll;
+    # a click on the window's background gives it the keyboard.
+    session.click_at(ox + ow // 2, oy + oh // 5)
+    session.key("alt+s")  # "&Sobre mi"
+    about = session.wait_window(r"^Sobre el autor\.\.\.$")
+    session.wait_stable_geometry(about)
+    session.mouse_move(1, 1)
+    return session.screenshot(Path(outdir) / "about.png", win_id=about)
+
+
 SCREENSHOTS = {
     "panel-docked": shot_panel_docked,
+    "options": shot_options,
+    "tray-menu": shot_tray_menu,
+    "about": shot_about,
 }
 
 
