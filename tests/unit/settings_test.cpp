@@ -3,6 +3,7 @@
 
 #include "program_fixture.h"
 #include "settings/settings.h"
+#include "../common/startup_cases.h"
 
 namespace {
 
@@ -15,39 +16,25 @@ std::string File(const std::string& general, const std::string& preferences) {
 }  // namespace
 
 TEST(StartupLoad, Matrix) {
-    struct Case {
-        const char* what;
-        std::optional<std::string> file;
-        int showIcon, runAtStart;
-        bool iconAdded;
-        size_t writes;
-    } cases[] = {
-        {"first run, no file", std::nullopt, 1, 0, true, 3},
-        {"marker -1 is a first run", File("EXISTEESTEARCHIVO=-1\r\n", "MOSTRARENBARRA=0\r\nEJECUTARALINI=1\r\n"), 1, 0,
-         true, 3},
-        {"marker only: both keys missing", File("EXISTEESTEARCHIVO=1\r\n", ""), 1, 0, true, 0},
-        {"icon off", File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=0\r\nEJECUTARALINI=0\r\n"), 0, 0, false, 0},
-        {"both on", File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=1\r\nEJECUTARALINI=1\r\n"), 1, 1, true, 0},
-        {"other values", File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=si\r\nEJECUTARALINI=11\r\n"), 1, 0, true, 0},
-        {"a trailing blank is dropped: 0 is off", File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=0 \r\nEJECUTARALINI=1x\r\n"),
-         0, 0, false, 0},
-        {"00 is on", File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=00\r\n"), 1, 0, true, 0},
-        {"empty values", File("EXISTEESTEARCHIVO=\r\n", "MOSTRARENBARRA=\r\nEJECUTARALINI=\r\n"), 1, 0, true, 0},
-        {"unknown marker", File("EXISTEESTEARCHIVO=7\r\n", "MOSTRARENBARRA=0\r\n"), 0, 0, false, 0},
-    };
-    for (const Case& c : cases) {
-        ProgramFixture f;
-        if (c.file) f.system.files[kPath] = *c.file;
-        f.Start();
-        EXPECT_EQ(f.form2().Check1[0]->Value(), c.showIcon) << c.what;
-        EXPECT_EQ(f.form2().Check1[1]->Value(), c.runAtStart) << c.what;
-        EXPECT_EQ(f.system.icons.size(), c.iconAdded ? 1u : 0u) << c.what;
-        EXPECT_EQ(f.system.Calls("WritePrivateProfileString").size(), c.writes) << c.what;
-        EXPECT_EQ(f.system.Calls("GetPrivateProfileString").size(), c.writes ? 1u : 3u) << c.what;
-        EXPECT_EQ(f.runtime.TaskVisible(), !c.iconAdded) << c.what;
-        EXPECT_FALSE(f.form1().Visible()) << c.what;
-        EXPECT_TRUE(f.system.registry.empty()) << c.what;
+    for (const StartupCase& c : StartupCases()) {
+        StartupOutcome out = RunStartupCase(
+            c, nullptr, "C:\\Program Files\\Talvora", [](const std::string&, const std::optional<std::string>&) {},
+            [](const std::string&) { return std::optional<std::string>(); });
+        EXPECT_EQ(out.showIcon, c.showIcon) << c.what;
+        EXPECT_EQ(out.runAtStart, c.runAtStart) << c.what;
+        EXPECT_EQ(out.iconAdded, c.iconAdded) << c.what;
+        EXPECT_EQ(out.writes, c.writes) << c.what;
+        EXPECT_EQ(out.reads, c.writes ? 1u : 3u) << c.what;
+        EXPECT_EQ(out.fileAfter, c.fileAfter ? c.fileAfter : c.file) << c.what;
     }
+}
+
+TEST(StartupLoad, LeavesThePanelHiddenAndTheRegistryAlone) {
+    ProgramFixture f;
+    f.Start();
+    EXPECT_FALSE(f.form1().Visible());
+    EXPECT_FALSE(f.runtime.TaskVisible());  // hidden with the icon
+    EXPECT_TRUE(f.system.registry.empty());
 }
 
 TEST(StartupLoad, FirstRunWritesInOrderAndLoadsTheOptionsWindowBetween) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "../common/profile_cases.h"
+#include "../common/startup_cases.h"
 #include "app/program.h"
 #include "dialogs/form2.h"
 #include "panel/form1.h"
@@ -154,4 +155,20 @@ TEST(RealProfile, AgreesWithTheFakeAndTheTable) {
         if (c.expectedFile) EXPECT_EQ(actual.file, c.expectedFile) << c.name;
     }
     DeleteFileA(path.c_str());
+}
+
+TEST(RealProfile, StartupMatrixOnRealFiles) {
+    sys::Win32System real;
+    std::string folder = TempFolder();
+    for (const StartupCase& c : StartupCases()) {
+        StartupOutcome out = RunStartupCase(
+            c, &real, folder, [](const std::string& path, const std::optional<std::string>& file) { WriteFile(path, file); },
+            [](const std::string& path) { return ReadFile(path); });
+        EXPECT_EQ(out.showIcon, c.showIcon) << c.what;
+        EXPECT_EQ(out.runAtStart, c.runAtStart) << c.what;
+        EXPECT_EQ(out.iconAdded, c.iconAdded) << c.what;
+        EXPECT_EQ(out.writes, c.writes) << c.what;
+        // Exactly the three keys in their order after a first run; else untouched.
+        EXPECT_EQ(out.fileAfter, c.fileAfter ? c.fileAfter : c.file) << c.what;
+    }
 }

@@ -1,0 +1,456 @@
+"""Driving talvo.exe under Wine the way a user does, and reading back what
+a user or the machine can see: windows and their places, the tray icon,
+Settings.kvr, the Run values of the registry and the drive commands in
+Wine's +mci log.
+
+Built on harness.WineSession. Everything here measures in the program's own
+units where it helps: places inside a window are given in twips of its
+client area and turned into screen pixels with the session's DPI.
+"""
+
+import ctypes
+import os
+import re
+import subprocess
+import unittest
+from pathlib import Path
+
+from harness import TRAY_TITLE, Program, WineSession
+
+__all__ = ["WineSession", "Talvo", "TalvoTestCase", "RUN_KEY", "tpp",
+           "twips_to_px", "settings_entries"]
+
+RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
+RUN_VALUE = "Talvora1.0"
+
+PANEL_TITLE = "^Talvora$"
+OPTIONS_TITLE = "^OPCIONES$"
+ABOUT_TITLE = r"^Sobre el autor\.\.\.$"
+REFUSAL_TITLE = "^Programa duplicado$"
+
+# Designed client sizes (twips).
+PANEL_SIZE = (780, 1665)
+OPTIONS_CLIENT = (4680, 3195)
+
+# Places on the panel (left, top, width, height in client twips). The two
+# squares overlap by 15 twips; each entry is the part that is only its own.
+PANEL_PLACES = {
+    "options": (0, 0, 120, 135),
+    "quit": (135, 0, 120, 135),
+    "open": (0, 240, 255, 375),
+    "close": (0, 720, 255, 375),
+    # below "&C": nothing there, a click only activates the panel
+    "blank": (0, 1200, 255, 300),
+}
+
+# Places in the options window (client twips).
+OPTIONS_PLACES = {
+    "show_icon": (960, 1800, 255, 195),
+    "autostart": (960, 2040, 255, 195),
+    "about": (1800, 2400, 975, 255),
+    "accept": (720, 2760, 1335, 375),
+    "cancel": (2280, 2760, 1335, 375),
+}
+
+
+def tpp(dpi):
+    """Twips per pixel at a DPI (15 at 96, 10 at 144)."""
+    return 1440 / dpi
+
+
+def twips_to_px(twips, dpi):
+    return twips / tpp(dpi)
+
+
+def settings_entries(data):
+    """(section, key, value) of an initialization file's bytes, in order."""
+    entries, section = [], None
+    for line in data.decode("latin-1").splitlines():
+        line = line.strip()
+        if not line or line.startswith(";"):
+            continue
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1]
+        elif "=" in line:
+            key, value = line.split("=", 1)
+            entries.append((section, key, value))
+    return entries
+
+
+class Talvo:
+    """One installed talvo.exe in a session, and the runs of it."""
+
+    def __init__(self, session, folder="Program Files/Talvora"):
+        self.s = session
+        self.exe = session.install(os.environ["TALVO_EXE"], folder=folder)
+        self.dir = self.exe.parent
+        self.settings_file = self.dir / "Settings.kvr"
+        self.win_path = session.windows_path(self.exe)
+        self._keeper = None
+
+    # -- running -------------------------------------------------------------
+
+    @property
+    def dpi(self):
+        return self.s.dpi or 96
+
+    def start(self, channels=None, cwd=None, wait_placed=True):
+        """Start a copy; unless told otherwise wait until its panel has been
+        placed beyond the right edge, which is the end of its start-up."""
+        # Started from elsewhere: the settings must follow the executable,
+        # not the current directory.
+        prog = self.s.start(self.exe, channels=channels,
+                            cwd=cwd or str(self.s.drive_c))
+        prog.panel = None
+        if wait_placed:
+            prog.panel = self._placed_panel(prog)
+        return prog
+
+    def _placed_panel(self, prog, timeout=30):
+        sw, _ = self.s.screen_size()
+
+        def placed():
+            if not prog.alive():
+                raise AssertionError(f"talvo.exe ended early (exit {prog.returncode})")
+            for win in self.s.find_windows(PANEL_TITLE, visible=False):
+                if self.s.geometry(win)[0] >= sw:
+                    return win
+            return None
+
+        return self.s.wait_for(placed, timeout=timeout, what="panel placed off screen")
+
+    def panel(self, prog):
+        """The X window of prog's panel."""
+        if prog.panel is None:
+            prog.panel = self._placed_panel(prog)
+        return prog.panel
+
+    def keep_desktop(self):
+        """Keep one more program running in the session, so Wine's desktop
+        and its tray live on after talvo.exe ends: otherwise the tray window
+        goes with the last program and a left-over icon could not be seen."""
+        if self._keeper is None or not self._keeper.alive():
+            log_path = self.s.logs / "keeper-cmd.exe.log"
+            with open(log_path, "ab") as log:
+                popen = subprocess.Popen(["wine", "cmd.exe"], stdin=subprocess.PIPE,
+                                         stdout=log, stderr=log,
+                                         env=self.s.env("-all"), cwd=str(self.s.drive_c))
+            self._keeper = Program(popen, log_path, "cmd.exe")
+            self.s.programs.append(self._keeper)
+
+    def end_all(self):
+        """End every program of this session's prefix (what the harness does
+        when a session closes), so the next test starts from nothing."""
+        subprocess.run(["wineserver", "-k"], env=self.s.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for prog in self.s.programs:
+            try:
+                prog.popen.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                prog.popen.kill()
+                prog.popen.wait(timeout=5)
+        self.s.wineserver_wait()
+        self._keeper = None
+
+    # -- the panel -----------------------------------------------------------
+
+    def panel_geometry(self, prog):
+        return self.s.geometry(self.panel(prog))
+
+    def dock(self, prog):
+        """Pointer into the bottom-right corner; return the panel's geometry
+        once it has come to rest on screen."""
+        panel = self.panel(prog)
+        sw, sh = self.s.screen_size()
+        self.s.mouse_move(sw - 1, sh - 1)
+        return self.s.wait_stable_geometry(
+            panel, settle=0.3, timeout=15,
+            also=lambda g: g[0] < sw and self.s.is_mapped(panel))
+
+    def park(self, prog):
+        """Pointer to the middle of the screen; return the panel's geometry
+        once it has slid back beyond the edge."""
+        panel = self.panel(prog)
+        sw, sh = self.s.screen_size()
+        self.s.mouse_move(sw // 2, sh // 2)
+        return self.s.wait_stable_geometry(panel, settle=0.3, timeout=15,
+                                           also=lambda g: g[0] >= sw)
+
+    def panel_point(self, place, geometry):
+        x, y = geometry[:2]
+        return self._centre(x, y, PANEL_PLACES[place])
+
+    def click_panel(self, place, geometry):
+        self.s.click_at(*self.panel_point(place, geometry))
+
+    def _centre(self, x, y, rect):
+        left, top, width, height = rect
+        return (int(x + twips_to_px(left + width / 2, self.dpi)),
+                int(y + twips_to_px(top + height / 2, self.dpi)))
+
+    # -- options window ------------------------------------------------------
+
+    def options_client_origin(self, win):
+        """Screen point of the client area's corner. Wine draws the frame
+        itself (Managed=N), so the X window is the whole outer window; the
+        frame is as wide at the bottom as on the sides."""
+        x, y, w, h = self.s.geometry(win)
+        cw = round(twips_to_px(OPTIONS_CLIENT[0], self.dpi))
+        ch = round(twips_to_px(OPTIONS_CLIENT[1], self.dpi))
+        border = (w - cw) // 2
+        return x + border, y + h - ch - border
+
+    def options_point(self, win, place):
+        return self._centre(*self.options_client_origin(win), OPTIONS_PLACES[place])
+
+    def click_options(self, win, place):
+        self.s.click_at(*self.options_point(win, place))
+
+    def check_boxes(self, win):
+        """(show icon, autostart) as the two boxes look: a box is checked
+        when its square holds dark ink (the tick)."""
+        ox, oy = self.options_client_origin(win)
+        states = []
+        for place in ("show_icon", "autostart"):
+            left, top, width, height = OPTIONS_PLACES[place]
+            x = ox + round(twips_to_px(left, self.dpi))
+            y = oy + round(twips_to_px(top, self.dpi))
+            side = round(twips_to_px(height, self.dpi))
+            # inside the square, clear of its sunken edge
+            pix = self.grab(x + 3, y + 3, side - 6, side - 6)
+            states.append(sum(1 for r, g, b in pix if r + g + b < 200) >= 3)
+        return tuple(states)
+
+    # -- the tray --------------------------------------------------------------
+
+    def tray_icons(self):
+        """How many icons Wine's tray window shows (0 when it is hidden,
+        which is what Wine does with an empty tray)."""
+        wins = self.s.find_windows(TRAY_TITLE, visible=True)
+        if not wins:
+            return 0
+        count = 0
+        for index in range(8):
+            pix = self._tray_slot(index)
+            if pix and any(p != pix[0] for p in pix):
+                count += 1
+        return count
+
+    def tray_icon_colours(self, index=0):
+        return set(self._tray_slot(index))
+
+    def _tray_slot(self, index):
+        cx, cy = self.s.tray_icon_point(index)
+        x, y, w, h = self.s.geometry(self.s.tray_window())
+        half = max(4, (w - 6) // 8 // 2 - 1)  # slot half-size, inside the slot
+        return self.grab(cx - half, cy - half, 2 * half, 2 * half)
+
+    def wait_tray_icons(self, count, timeout=10):
+        return self.s.wait_for(lambda: self.tray_icons() == count, timeout=timeout,
+                               what=f"{count} tray icon(s) (now {self.tray_icons()})")
+
+    def open_tray_menu(self):
+        """Release the right button over the icon; return the menu's X window
+        and the pointer position it was opened at."""
+        before = set(self._unnamed_windows())
+        point = self.s.tray_icon_point(0)
+        self.s.mouse_move(*point)
+        self.s.click(3)
+        menu = self.s.wait_for(
+            lambda: [w for w in self._unnamed_windows() if w not in before],
+            what="the tray menu")[0]
+        self.s.wait_for(lambda: len(self.menu_item_points(menu)) == 3, timeout=5,
+                        what="the menu's three items drawn")
+        return menu, point
+
+    def _unnamed_windows(self):
+        sw, sh = self.s.screen_size()
+        return [w for w in self.s.find_windows("^$", visible=True)
+                if self.s.geometry(w)[2:] != (sw, sh)]
+
+    def menu_item_points(self, menu):
+        """Centres of the menu's items, found as the bands of rows holding
+        dark text; the separator is drawn in greys and makes no band."""
+        x, y, w, h = self.s.geometry(menu)
+        pix = self.grab(x, y, w, h)
+        rows = [any(sum(pix[r * w + c]) < 192 for c in range(w)) for r in range(h)]
+        bands, start = [], None
+        for r, dark in enumerate(rows + [False]):
+            if dark and start is None:
+                start = r
+            elif not dark and start is not None:
+                bands.append((start, r))
+                start = None
+        return [(x + w // 3, y + (a + b) // 2) for a, b in bands]
+
+    def choose_tray_item(self, index):
+        """Open the tray menu and click its index-th item (0 "&Opciones",
+        1 "&Cerrar", 2 "Sobre el autor")."""
+        menu, _ = self.open_tray_menu()
+        self.s.click_at(*self.menu_item_points(menu)[index])
+
+    # -- screen pixels -------------------------------------------------------
+
+    def grab(self, x, y, w, h):
+        """RGB triples of a screen rectangle, row by row."""
+        res = subprocess.run(
+            ["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+             "-depth", "8", "rgb:-"],
+            env=self.s.env(), capture_output=True, timeout=30, check=True)
+        data = res.stdout
+        return [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
+
+    def shape_rectangles(self, win):
+        """The rectangles of a window's bounding shape (its window region),
+        relative to the window; None when it has no shape."""
+        return _shape_rectangles(self.s.display, win)
+
+    # -- settings and registry -------------------------------------------------
+
+    def settings(self):
+        return settings_entries(self.settings_file.read_bytes())
+
+    def write_settings(self, entries):
+        """Write Settings.kvr as an initialization file (CR LF lines)."""
+        lines, section = [], None
+        for sec, key, value in entries:
+            if sec != section:
+                lines.append(f"[{sec}]")
+                section = sec
+            lines.append(f"{key}={value}")
+        self.settings_file.write_bytes(("\r\n".join(lines) + "\r\n").encode("latin-1"))
+
+    def run_value(self, root="HKLM"):
+        """(type, data) of the autostart value under root's Run key, or None."""
+        res = self.s.run_wine(["reg", "query", f"{root}\\{RUN_KEY}", "/v", RUN_VALUE])
+        if res.returncode != 0:
+            return None
+        for line in res.stdout.splitlines():
+            m = re.match(r"^    (.*?)    (REG_\w+)    ?(.*)$", line.rstrip("\r"))
+            if m and m.group(1) == RUN_VALUE:
+                return m.group(2), m.group(3)
+        return None
+
+    def expected_run_data(self):
+        return '"' + self.win_path.lower() + '"'
+
+    def user_and_computer(self):
+        """The prefix's user and computer names, as its command shell has them."""
+        res = self.s.run_wine(["cmd", "/c", "echo", "%USERNAME%|%COMPUTERNAME%"])
+        user, computer = res.stdout.strip().split("|")
+        return user, computer
+
+
+# -- Wine's debug logs -------------------------------------------------------
+
+_MCI = re.compile(r'mciSendStringW \(L"(.*?)", [0-9A-Fa-f]+, (\d+), ([0-9A-Fa-f]+)\)')
+_MSGBOX = re.compile(r'MSGBOX_OnInit L"(.*)"')
+_DRAWTEXT = re.compile(r'DrawTextExW L"(.*?)", -?\d+, \[.*?\] ([0-9A-Fa-f]+)')
+
+
+def mci_commands(prog):
+    """(command, buffer length, callback) of each media command the program
+    sent, from +mci. Wine opens the device itself on the first command
+    ("open cdaudio wait"); that one is Wine's, not the program's."""
+    out = []
+    for cmd, length, callback in _MCI.findall(prog.log()):
+        if re.fullmatch(r"open \S+ wait", cmd):
+            continue
+        out.append((cmd, int(length), int(callback, 16)))
+    return out
+
+
+def msgbox_prompts(prog):
+    """Prompts of the message boxes the program showed, from +msgbox."""
+    return _MSGBOX.findall(prog.log())
+
+
+def painted_texts(prog):
+    """Texts the program drew on screen, from +text (measuring calls, with
+    DT_CALCRECT, draw nothing and are left out)."""
+    return [text for text, flags in _DRAWTEXT.findall(prog.log())
+            if not int(flags, 16) & 0x400]
+
+
+# -- X shape -----------------------------------------------------------------
+
+class _XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                ("width", ctypes.c_ushort), ("height", ctypes.c_ushort)]
+
+
+def _shape_rectangles(display, win):
+    xlib = ctypes.CDLL("libX11.so.6")
+    xext = ctypes.CDLL("libXext.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xlib.XFree.argtypes = [ctypes.c_void_p]
+    xext.XShapeQueryExtents.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + \
+        [ctypes.POINTER(ctypes.c_int)] * 10
+    xext.XShapeGetRectangles.restype = ctypes.POINTER(_XRectangle)
+    xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                         ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_int)]
+    dpy = xlib.XOpenDisplay(display.encode())
+    if not dpy:
+        raise AssertionError(f"cannot open X display {display}")
+    try:
+        vals = [ctypes.c_int() for _ in range(10)]
+        xext.XShapeQueryExtents(dpy, win, *[ctypes.byref(v) for v in vals])
+        if not vals[0].value:  # bounding shaped
+            return None
+        count, ordering = ctypes.c_int(), ctypes.c_int()
+        rects = xext.XShapeGetRectangles(dpy, win, 0, ctypes.byref(count),
+                                         ctypes.byref(ordering))
+        out = [(rects[i].x, rects[i].y, rects[i].width, rects[i].height)
+               for i in range(count.value)]
+        if rects:
+            xlib.XFree(rects)
+        return out
+    finally:
+        xlib.XCloseDisplay(dpy)
+
+
+# -- test case base ------------------------------------------------------------
+
+class TalvoTestCase(unittest.TestCase):
+    """A test class sharing one Wine session; each test starts from no
+    running program."""
+
+    dpi = 96
+    channels = "-all"
+    folder = "Program Files/Talvora"
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.environ.get("TALVO_EXE"):
+            raise unittest.SkipTest("TALVO_EXE is not set")
+        cls.session = WineSession(dpi=cls.dpi, channels=cls.channels)
+        cls.session.__enter__()
+        try:
+            cls.app = Talvo(cls.session, folder=cls.folder)
+        except BaseException:
+            cls.session.__exit__(None, None, None)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.__exit__(None, None, None)
+
+    def tearDown(self):
+        outcome = getattr(self, "_outcome", None)
+        if outcome is not None and not getattr(outcome, "success", True):
+            # the session outlives the test: show its logs and screen now
+            self.session._report_failure()
+        self.app.end_all()
+
+    def eventually(self, fn, expected, timeout=10, what=None):
+        """Wait until fn() == expected, then assert it (so a timeout shows
+        the last value seen)."""
+        try:
+            self.session.wait_for(lambda: fn() == expected, timeout=timeout,
+                                  what=what or "state")
+        except AssertionError:
+            pass
+        self.assertEqual(fn(), expected, what)
