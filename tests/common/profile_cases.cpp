@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/fake_system.h"
+
 namespace {
 
 using Op = ProfileOp;
@@ -86,4 +88,18 @@ ProfileOutcome RunProfileCase(sys::System& system, const ProfileCase& c, const s
     }
     out.file = getFile();
     return out;
+}
+
+ProfileOutcome RunProfileCaseOnFake(const ProfileCase& c, const std::string& path) {
+    sys::FakeSystem fake;
+    return RunProfileCase(
+        fake, c, path,
+        [&](const std::optional<std::string>& initial) {
+            if (initial) fake.files[path] = *initial;
+        },
+        [&]() -> std::optional<std::string> {
+            auto it = fake.files.find(path);
+            if (it == fake.files.end()) return std::nullopt;
+            return it->second;
+        });
 }

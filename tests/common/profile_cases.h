@@ -34,6 +34,9 @@ struct ProfileOutcome {
 
 const std::vector<ProfileCase>& ProfileCases();
 
+// Runs a case on the fake platform's files.
+ProfileOutcome RunProfileCaseOnFake(const ProfileCase& c, const std::string& path);
+
 // Runs a case: `setFile` lays the initial file, `getFile` reads it back.
 ProfileOutcome RunProfileCase(sys::System& system, const ProfileCase& c, const std::string& path,
                               const std::function<void(const std::optional<std::string>&)>& setFile,

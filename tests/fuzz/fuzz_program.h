@@ -1,22 +1,13 @@
-// The program on the headless backend and the fake platform, for fuzzers.
+// What the fuzzers share: the headless program and a check that stops
+// the run.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/program.h"
-#include "dialogs/form3.h"
-#include "panel/form1.h"
-#include "platform/fake_system.h"
-#include "platform/headless_backend.h"
+#include "../common/headless_program.h"
 
-struct FuzzProgram {
-    tk::HeadlessBackend backend;
-    tk::Runtime runtime{backend};
-    sys::FakeSystem system;
-    Program program{runtime, system};
-    FuzzProgram() { backend.SetRuntime(&runtime); }
-};
+using FuzzProgram = HeadlessProgram;
 
 // Stops the run with a message libFuzzer keeps beside the crashing input.
 #define FUZZ_CHECK(cond)                                                              \

@@ -7,17 +7,7 @@
 TEST(FakeProfile, FollowsTheSharedTable) {
     const std::string path = "c:\\talvora\\Settings.kvr";
     for (const ProfileCase& c : ProfileCases()) {
-        sys::FakeSystem fake;
-        ProfileOutcome out = RunProfileCase(
-            fake, c, path,
-            [&](const std::optional<std::string>& initial) {
-                if (initial) fake.files[path] = *initial;
-            },
-            [&]() -> std::optional<std::string> {
-                auto it = fake.files.find(path);
-                if (it == fake.files.end()) return std::nullopt;
-                return it->second;
-            });
+        ProfileOutcome out = RunProfileCaseOnFake(c, path);
         EXPECT_EQ(out.reads, c.expectedReads) << c.name;
         for (size_t i = 0; i < out.reads.size(); ++i) EXPECT_EQ(out.counts[i], out.reads[i].size()) << c.name;
         if (c.expectedFile) EXPECT_EQ(out.file, c.expectedFile) << c.name;

@@ -1,25 +1,13 @@
-// The whole program on the headless backend and the fake platform.
+// The whole program on the headless backend and the fake platform, with
+// the helpers the unit tests share.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
-#include "dialogs/form2.h"
-#include "dialogs/form3.h"
-#include "panel/form1.h"
-#include "platform/fake_system.h"
-#include "platform/headless_backend.h"
+#include "../common/headless_program.h"
 
-struct ProgramFixture {
-    tk::HeadlessBackend backend;
-    tk::Runtime runtime{backend};
-    sys::FakeSystem system;
-    Program program{runtime, system};
-
-    ProgramFixture() {
-        backend.SetRuntime(&runtime);
-        system.processes = {"[System Process]", "explorer.exe", "talvo.exe"};
-    }
+struct ProgramFixture : HeadlessProgram {
+    ProgramFixture() { system.processes = {"[System Process]", "explorer.exe", "talvo.exe"}; }
 
     void Start() { backend.Run([this] { program.Start(); }); }
     Form1& form1() { return *program.form1.IfLoaded(); }

@@ -136,17 +136,7 @@ TEST(RealProfile, AgreesWithTheFakeAndTheTable) {
             real, c, path, [&](const std::optional<std::string>& initial) { WriteFile(path, initial); },
             [&] { return ReadFile(path); });
 
-        sys::FakeSystem fake;
-        ProfileOutcome imitated = RunProfileCase(
-            fake, c, path,
-            [&](const std::optional<std::string>& initial) {
-                if (initial) fake.files[path] = *initial;
-            },
-            [&]() -> std::optional<std::string> {
-                auto it = fake.files.find(path);
-                if (it == fake.files.end()) return std::nullopt;
-                return it->second;
-            });
+        ProfileOutcome imitated = RunProfileCaseOnFake(c, path);
 
         EXPECT_EQ(actual.reads, c.expectedReads) << c.name;
         EXPECT_EQ(actual.reads, imitated.reads) << c.name;
