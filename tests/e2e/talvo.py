@@ -13,12 +13,8 @@ import os
 import re
 import subprocess
 import unittest
-from pathlib import Path
 
 from harness import TRAY_TITLE, Program, WineSession
-
-__all__ = ["WineSession", "Talvo", "TalvoTestCase", "RUN_KEY", "tpp",
-           "twips_to_px", "settings_entries"]
 
 RUN_KEY = r"Software\Microsoft\Windows\CurrentVersion\Run"
 RUN_VALUE = "Talvora1.0"
@@ -29,8 +25,8 @@ ABOUT_TITLE = r"^Sobre el autor\.\.\.$"
 REFUSAL_TITLE = "^Programa duplicado$"
 
 # Designed client sizes (twips).
-PANEL_SIZE = (780, 1665)
 OPTIONS_CLIENT = (4680, 3195)
+ABOUT_CLIENT = (5895, 2100)
 
 # Places on the panel (left, top, width, height in client twips). The two
 # squares overlap by 15 twips; each entry is the part that is only its own.
@@ -50,7 +46,12 @@ OPTIONS_PLACES = {
     "about": (1800, 2400, 975, 255),
     "accept": (720, 2760, 1335, 375),
     "cancel": (2280, 2760, 1335, 375),
+    # right of the greeting, inside the ellipse: no control there
+    "nothing": (3600, 1500, 200, 200),
 }
+
+# "&Aceptar" of the about window (client twips).
+ABOUT_ACCEPT = (2160, 1560, 1575, 435)
 
 
 def tpp(dpi):
@@ -97,6 +98,10 @@ class Talvo:
     def start(self, channels=None, cwd=None, wait_placed=True):
         """Start a copy; unless told otherwise wait until its panel has been
         placed beyond the right edge, which is the end of its start-up."""
+        # The pointer away from the hot corner, or the panel would slide in
+        # before it could be seen placed.
+        sw, sh = self.s.screen_size()
+        self.s.mouse_move(sw // 2, sh // 2)
         # Started from elsewhere: the settings must follow the executable,
         # not the current directory.
         prog = self.s.start(self.exe, channels=channels,
@@ -190,26 +195,32 @@ class Talvo:
 
     # -- options window ------------------------------------------------------
 
-    def options_client_origin(self, win):
-        """Screen point of the client area's corner. Wine draws the frame
-        itself (Managed=N), so the X window is the whole outer window; the
-        frame is as wide at the bottom as on the sides."""
+    def client_origin(self, win, client=OPTIONS_CLIENT):
+        """Screen point of a captioned window's client corner, from its
+        designed client size (twips). Wine draws the frame itself
+        (Managed=N), so the X window is the whole outer window; the frame
+        is as wide at the bottom as on the sides."""
         x, y, w, h = self.s.geometry(win)
-        cw = round(twips_to_px(OPTIONS_CLIENT[0], self.dpi))
-        ch = round(twips_to_px(OPTIONS_CLIENT[1], self.dpi))
+        cw = round(twips_to_px(client[0], self.dpi))
+        ch = round(twips_to_px(client[1], self.dpi))
         border = (w - cw) // 2
         return x + border, y + h - ch - border
 
     def options_point(self, win, place):
-        return self._centre(*self.options_client_origin(win), OPTIONS_PLACES[place])
+        return self._centre(*self.client_origin(win), OPTIONS_PLACES[place])
 
     def click_options(self, win, place):
         self.s.click_at(*self.options_point(win, place))
 
+    def click_about_accept(self, win):
+        self.s.click_at(*self._centre(*self.client_origin(win, ABOUT_CLIENT), ABOUT_ACCEPT))
+
     def check_boxes(self, win):
         """(show icon, autostart) as the two boxes look: a box is checked
-        when its square holds dark ink (the tick)."""
-        ox, oy = self.options_client_origin(win)
+        when its square holds dark ink (the tick). The pointer is moved off
+        them first: over a box it would be in the picture."""
+        ox, oy = self.client_origin(win)
+        self.s.mouse_move(*self._centre(ox, oy, OPTIONS_PLACES["nothing"]))
         states = []
         for place in ("show_icon", "autostart"):
             left, top, width, height = OPTIONS_PLACES[place]
@@ -225,53 +236,72 @@ class Talvo:
 
     def tray_icons(self):
         """How many icons Wine's tray window shows (0 when it is hidden,
-        which is what Wine does with an empty tray)."""
-        wins = self.s.find_windows(TRAY_TITLE, visible=True)
-        if not wins:
+        which is what Wine does with an empty tray): the slots that hold
+        anything but their background."""
+        if not self.s.find_windows(TRAY_TITLE, visible=True):
             return 0
-        count = 0
-        for index in range(8):
-            pix = self._tray_slot(index)
-            if pix and any(p != pix[0] for p in pix):
-                count += 1
-        return count
+        return sum(1 for pix in self._tray_slots() if any(p != pix[0] for p in pix))
 
     def tray_icon_colours(self, index=0):
-        return set(self._tray_slot(index))
+        return set(self._tray_slots()[index])
 
-    def _tray_slot(self, index):
-        cx, cy = self.s.tray_icon_point(index)
+    def _tray_slots(self):
+        """Pixels of the tray's first eight icon slots, each a square inside
+        its slot around the point the harness clicks."""
         x, y, w, h = self.s.geometry(self.s.tray_window())
-        half = max(4, (w - 6) // 8 // 2 - 1)  # slot half-size, inside the slot
-        return self.grab(cx - half, cy - half, 2 * half, 2 * half)
+        centres = [self.s.tray_icon_point(i) for i in range(8)]
+        half = max(2, (centres[1][0] - centres[0][0]) // 2 - 1)
+        pix = self.grab(x, y, w, h)
+        slots = []
+        for cx, cy in centres:
+            slots.append([pix[(r - y) * w + (c - x)]
+                          for r in range(cy - half, cy + half)
+                          for c in range(cx - half, cx + half)
+                          if 0 <= r - y < h and 0 <= c - x < w])
+        return slots
 
     def wait_tray_icons(self, count, timeout=10):
-        return self.s.wait_for(lambda: self.tray_icons() == count, timeout=timeout,
-                               what=f"{count} tray icon(s) (now {self.tray_icons()})")
+        try:
+            self.s.wait_for(lambda: self.tray_icons() == count, timeout=timeout,
+                            what=f"{count} tray icon(s)")
+        except AssertionError:
+            raise AssertionError(f"waited {timeout} s for {count} tray icon(s); "
+                                 f"{self.tray_icons()} shown") from None
 
     def open_tray_menu(self):
         """Release the right button over the icon; return the menu's X window
         and the pointer position it was opened at."""
-        before = set(self._unnamed_windows())
+        before = set(self.unnamed_windows())
         point = self.s.tray_icon_point(0)
         self.s.mouse_move(*point)
         self.s.click(3)
+        # the new unnamed window that shows three items (not, say, a tip)
         menu = self.s.wait_for(
-            lambda: [w for w in self._unnamed_windows() if w not in before],
-            what="the tray menu")[0]
-        self.s.wait_for(lambda: len(self.menu_item_points(menu)) == 3, timeout=5,
-                        what="the menu's three items drawn")
+            lambda: [w for w in self.unnamed_windows()
+                     if w not in before and len(self.menu_item_points(w)) == 3],
+            what="the tray menu with its three items")[0]
         return menu, point
 
-    def _unnamed_windows(self):
+    def unnamed_windows(self):
+        """Shown X windows without a name (popup menus), but the root."""
         sw, sh = self.s.screen_size()
-        return [w for w in self.s.find_windows("^$", visible=True)
-                if self.s.geometry(w)[2:] != (sw, sh)]
+        out = []
+        for win in self.s.find_windows("^$", visible=True):
+            try:
+                if self.s.geometry(win)[2:] != (sw, sh):
+                    out.append(win)
+            except AssertionError:
+                pass  # gone meanwhile, as a closed menu is
+        return out
 
     def menu_item_points(self, menu):
         """Centres of the menu's items, found as the bands of rows holding
-        dark text; the separator is drawn in greys and makes no band."""
-        x, y, w, h = self.s.geometry(menu)
+        dark text (an access key's underline may stand a row apart from its
+        letters); the separator is drawn in greys and makes no band."""
+        try:
+            x, y, w, h = self.s.geometry(menu)
+        except AssertionError:
+            return []
         pix = self.grab(x, y, w, h)
         rows = [any(sum(pix[r * w + c]) < 192 for c in range(w)) for r in range(h)]
         bands, start = [], None
@@ -279,7 +309,10 @@ class Talvo:
             if dark and start is None:
                 start = r
             elif not dark and start is not None:
-                bands.append((start, r))
+                if bands and start - bands[-1][1] <= 2:
+                    bands[-1] = (bands[-1][0], r)
+                else:
+                    bands.append((start, r))
                 start = None
         return [(x + w // 3, y + (a + b) // 2) for a, b in bands]
 
@@ -336,9 +369,9 @@ class Talvo:
 
     def user_and_computer(self):
         """The prefix's user and computer names, as its command shell has them."""
-        res = self.s.run_wine(["cmd", "/c", "echo", "%USERNAME%|%COMPUTERNAME%"])
-        user, computer = res.stdout.strip().split("|")
-        return user, computer
+        res = self.s.run_wine(["cmd", "/c", "echo %USERNAME%& echo %COMPUTERNAME%"])
+        user, computer = res.stdout.split("\n")[:2]
+        return user.strip(), computer.strip()
 
 
 # -- Wine's debug logs -------------------------------------------------------
@@ -425,7 +458,7 @@ class TalvoTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not os.environ.get("TALVO_EXE"):
-            raise unittest.SkipTest("TALVO_EXE is not set")
+            raise RuntimeError("set TALVO_EXE to the talvo.exe to test")
         cls.session = WineSession(dpi=cls.dpi, channels=cls.channels)
         cls.session.__enter__()
         try:
@@ -440,9 +473,10 @@ class TalvoTestCase(unittest.TestCase):
 
     def tearDown(self):
         outcome = getattr(self, "_outcome", None)
-        if outcome is not None and not getattr(outcome, "success", True):
+        report = getattr(self.session, "_report_failure", None)
+        if outcome is not None and not getattr(outcome, "success", True) and report:
             # the session outlives the test: show its logs and screen now
-            self.session._report_failure()
+            report()
         self.app.end_all()
 
     def eventually(self, fn, expected, timeout=10, what=None):

@@ -5,7 +5,7 @@ every place is in twips and the pixels differ."""
 
 import unittest
 
-from talvo import TalvoTestCase, mci_commands, tpp
+from talvo import OPTIONS_TITLE, PANEL_TITLE, TalvoTestCase, mci_commands, tpp
 
 OPEN = "set CDAudio door open"
 CLOSED = "set CDAudio door closed"
@@ -85,7 +85,7 @@ class PanelChecks:
                 end(app.dock(prog))
                 prog.wait(timeout=10)
                 app.wait_tray_icons(0)
-                self.assertEqual(s.find_windows("^(Talvora|OPCIONES)$"), [],
+                self.assertEqual(s.find_windows(f"{PANEL_TITLE}|{OPTIONS_TITLE}"), [],
                                  "no window of the program is left")
             app.end_all()
 
