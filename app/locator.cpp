@@ -28,18 +28,28 @@ void FillProcessList(Program& program) {
     }
     system.CloseHandle(snapshot);
 
-    // The list counts in 16 bits: make room by dropping the oldest
-    // snapshots, so the newest one is always whole.
+    // The list counts in 16 bits: make room by dropping the oldest entries
+    // first, so the newest snapshot is always whole (and a walk longer than
+    // the whole list keeps its newest part).
     size_t keep = std::min(names.size(), static_cast<size_t>(tk::ListBox::kMaxItems));
     int32_t overflow = static_cast<int32_t>(list.ListCount()) + static_cast<int32_t>(keep) - tk::ListBox::kMaxItems;
     if (overflow > 0) list.RemoveFirst(overflow);
-    for (size_t i = 0; i < keep; ++i) list.AddItem(names[i]);
+    for (size_t i = names.size() - keep; i < names.size(); ++i) list.AddItem(names[i]);
 }
 
 bool EntryNamesExecutable(const std::string& entry) {
+    // Compared in place: the list can hold 32,767 entries, and every
+    // "&Aceptar" and "&Cancelar" looks at all of them.
     size_t slash = entry.rfind('\\');
-    std::string fileName = slash == std::string::npos ? entry : entry.substr(slash + 1);
-    return tk::Lowercase(fileName) == kTarget;
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    size_t length = std::strlen(kTarget);
+    if (entry.size() - start != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        char c = entry[start + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kTarget[i]) return false;
+    }
+    return true;
 }
 
 std::string SettingsPathFor(tk::TextBox& scratch, const std::string& exePath) {

@@ -148,7 +148,7 @@ uint64_t HeadlessBackend::Ticks(const std::string& timerName) const {
 
 bool HeadlessBackend::UserClick(Control& control) {
     Form& form = control.Owner();
-    if (!form.IsCreated() || !form.Visible() || !control.Visible() || !control.Enabled()) return false;
+    if (!form.IsLoaded() || !form.Visible() || !control.Visible() || !control.Enabled()) return false;
     Run([&control] {
         if (auto* button = dynamic_cast<CommandButton*>(&control)) {
             button->Click();

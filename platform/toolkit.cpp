@@ -63,7 +63,10 @@ Control& Control::SetFont(const Font& font) {
     return *this;
 }
 
-sys::Handle Control::hWnd() const { return peer_ ? peer_->Handle() : 0; }
+sys::Handle Control::hWnd() const {
+    if (!peer_) owner_.RealizeControl(const_cast<Control&>(*this));
+    return peer_ ? peer_->Handle() : 0;
+}
 
 void Control::AttachPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
 
@@ -344,21 +347,34 @@ void Form::LoadForm(FormSlotBase* slot) {
         bounds_.top = PixelsToTwips((screen.heightPixels - outerH) / 2, ty);
     }
 
-    peer_ = backend.CreateForm(*this);
+    loaded_ = true;
+    for (auto& t : timers_) t->AttachPeer(backend.CreateTimer(*t));
+    if (onLoad) onLoad();
+}
+
+void Form::Realize(bool withControls) {
+    if (!loaded_) return;
+    if (!peer_) peer_ = runtime_.GetBackend().CreateForm(*this);
+    if (!withControls) return;
     std::vector<Control*> order;
-    for (auto& c : controls_) order.push_back(c.get());
+    for (auto& c : controls_) {
+        if (!c->Peer()) order.push_back(c.get());
+    }
     std::stable_sort(order.begin(), order.end(),
                      [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
     for (Control* c : order) c->AttachPeer(peer_->CreateControl(*c));
-    for (auto& t : timers_) t->AttachPeer(backend.CreateTimer(*t));
+}
 
-    if (onLoad) onLoad();
+void Form::RealizeControl(Control& control) {
+    Realize(false);
+    if (peer_ && !control.Peer()) control.AttachPeer(peer_->CreateControl(control));
 }
 
 void Form::Destroy() {
     for (auto& t : timers_) t->AttachPeer(nullptr);
     for (auto& c : controls_) c->AttachPeer(nullptr);
     peer_.reset();
+    loaded_ = false;
     visible_ = false;
     active_ = false;
 }
@@ -373,6 +389,7 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height) {
 
 void Form::SetVisible(bool visible) {
     if (visible_ == visible) return;
+    if (visible) Realize(true);
     visible_ = visible;
     if (!visible) active_ = false;
     if (peer_) peer_->Sync(Prop::Visible);
@@ -383,10 +400,18 @@ void Form::SetCaption(std::string text) {
     if (peer_) peer_->Sync(Prop::Caption);
 }
 
-sys::Handle Form::hWnd() const { return peer_ ? peer_->Handle() : 0; }
-sys::Handle Form::IconHandle() const { return peer_ ? peer_->IconHandle() : 0; }
+sys::Handle Form::hWnd() {
+    Realize(false);
+    return peer_ ? peer_->Handle() : 0;
+}
+
+sys::Handle Form::IconHandle() {
+    Realize(false);
+    return peer_ ? peer_->IconHandle() : 0;
+}
 
 void Form::PopupMenu(Menu& menu) {
+    Realize(false);
     int chosen = runtime_.GetBackend().PopupMenu(*this, menu);
     if (chosen < 0 || chosen >= static_cast<int>(menu.items.size())) return;
     MenuItem& item = menu.items[static_cast<size_t>(chosen)];

@@ -357,8 +357,11 @@ public:
     const std::string& Caption() const { return caption; }
     void SetCaption(std::string text);
 
-    sys::Handle hWnd() const;
-    sys::Handle IconHandle() const;
+    // The native window is made on first need: a reference to its handle
+    // or icon, showing it, or a popup menu. A window that stays hidden and
+    // unreferenced costs the platform nothing.
+    sys::Handle hWnd();
+    sys::Handle IconHandle();
 
     // Whether the platform says this is the active window. Kept by the
     // backend; the program only reads it.
@@ -386,10 +389,14 @@ public:
     const std::vector<std::unique_ptr<Timer>>& Timers() const { return timers_; }
     FormPeer* Peer() const { return peer_.get(); }
 
-    // Creates the window and its controls' peers, then raises Load.
-    // FormSlot calls it on first reference.
+    // Sets the window up from its design, then raises Load. FormSlot calls
+    // it on first reference.
     void LoadForm(FormSlotBase* slot);
-    bool IsCreated() const { return peer_ != nullptr; }
+    bool IsLoaded() const { return loaded_; }
+    // Makes the native window, and with the controls their windows too.
+    void Realize(bool withControls);
+    // Makes the native window and that one control's.
+    void RealizeControl(Control& control);
 
 protected:
     CommandButton& AddCommandButton(std::string name, Rect place, int index = -1);
@@ -415,6 +422,7 @@ private:
     std::vector<std::unique_ptr<Timer>> timers_;
     std::vector<std::unique_ptr<Menu>> menus_;
     std::unique_ptr<FormPeer> peer_;
+    bool loaded_ = false;
     FormSlotBase* slot_ = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/win32_backend.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -867,8 +866,9 @@ Win32Backend::Win32Backend() : state_(std::make_unique<State>()) {
         if (auto fn = reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware"))))
             fn();
     }
-    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
+    // No InitCommonControlsEx: the manifest asks for common controls 6,
+    // and the platform loads them with the first button or edit box, which
+    // for a panel that starts hidden is well after start-up.
 
     HDC screen = GetDC(nullptr);
     s.dpiX = GetDeviceCaps(screen, LOGPIXELSX);

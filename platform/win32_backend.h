@@ -1,4 +1,5 @@
-// Win32Backend: the toolkit's peers as real windows (user32, gdi32, comctl32).
+// Win32Backend: the toolkit's peers as real windows (user32, gdi32; the
+// standard controls come from common controls 6, as the manifest asks).
 //
 // Implements:
 //   - Forms: one top-level window each, owned by a hidden application

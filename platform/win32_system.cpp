@@ -70,7 +70,16 @@ Handle Win32System::CreateEllipticRgn(int32_t left, int32_t top, int32_t right, 
 
 uint32_t Win32System::MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
                                     Handle callbackWindow) {
-    return ::mciSendStringA(command, returnBuffer, returnLength, As<HWND>(callbackWindow));
+    // winmm, and the libraries it pulls in, load only when a door button
+    // is first used: the program starts faster without them.
+    using Send = MCIERROR(WINAPI*)(LPCSTR, LPSTR, UINT, HWND);
+    static const Send send = [] {
+        HMODULE winmm = LoadLibraryA("winmm.dll");
+        return winmm ? reinterpret_cast<Send>(reinterpret_cast<void*>(GetProcAddress(winmm, "mciSendStringA")))
+                     : nullptr;
+    }();
+    if (!send) return MCIERR_DEVICE_NOT_INSTALLED;
+    return send(command, returnBuffer, returnLength, As<HWND>(callbackWindow));
 }
 
 Handle Win32System::CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) {

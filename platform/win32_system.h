@@ -3,7 +3,7 @@
 // Implements:
 //   user32    GetCursorPos, BringWindowToTop, SetWindowRgn
 //   gdi32     CreateEllipticRgn
-//   winmm     mciSendStringA
+//   winmm     mciSendStringA (loaded on first use)
 //   kernel32  CreateToolhelp32Snapshot, Process32First, Process32Next (ANSI),
 //             CloseHandle, GetModuleFileNameA (own executable path),
 //             GetPrivateProfileStringA, WritePrivateProfileStringA,
