@@ -16,5 +16,7 @@ Program::~Program() = default;
 
 void Program::Start() {
     runtime.onTaskbarCreated = [this] { tray::OnTaskbarCreated(*this); };
-    form1.Get();
+    // The start-up window has its native window from the start, placed
+    // and hidden, as any program's main window does.
+    form1.Get().Realize(false);
 }

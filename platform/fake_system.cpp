@@ -32,6 +32,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+std::string CString(const std::string& s) { return s.substr(0, s.find('\0')); }
+
 bool SameNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -59,8 +61,7 @@ using Profile = std::vector<ProfileSection>;
 
 Profile Parse(const std::string& text) {
     Profile profile(1);
-    // The platform's reading stops at the first NUL of the text.
-    std::string body = text.substr(0, text.find('\0'));
+    std::string body = text;
     if (body.size() >= 3 && body.compare(0, 3, "\xEF\xBB\xBF") == 0) body.erase(0, 3);
     size_t pos = 0;
     while (pos <= body.size()) {
@@ -72,18 +73,20 @@ Profile Parse(const std::string& text) {
         if (line[0] == '[') {
             size_t close = line.rfind(']');
             if (close != std::string::npos) {
-                profile.push_back(ProfileSection{line.substr(1, close - 1), {}});
+                profile.push_back(ProfileSection{CString(line.substr(1, close - 1)), {}});
                 continue;
             }
         }
+        // Lines are split on the whole text, NULs included; a name or value
+        // holding a NUL then ends there, as a C string does.
         ProfileKey key;
         size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            key.name = line;
+            key.name = CString(line);
         } else {
-            key.name = Trim(line.substr(0, eq));
+            key.name = CString(Trim(line.substr(0, eq)));
             key.hasValue = true;
-            key.value = Trim(line.substr(eq + 1));
+            key.value = CString(Trim(line.substr(eq + 1)));
         }
         profile.back().keys.push_back(key);
     }

@@ -7,6 +7,7 @@
 namespace {
 
 using Op = ProfileOp;
+using namespace std::string_literals;
 
 std::string Long(size_t n) {
     std::string s;
@@ -56,6 +57,11 @@ const std::vector<ProfileCase>& ProfileCases() {
          {{Op::Read, "GENERAL", "EXISTEESTEARCHIVO", "-1"}}, {"-1"}, std::nullopt},
         {"garbage gives the defaults", std::string("\x01\x02\xff[GEN\xfe" "ERAL\x7f\r\n=\x80\x81\r\n\r\n[]\r\n"),
          {{Op::Read, "GENERAL", "EXISTEESTEARCHIVO", "-1"}}, {"-1"}, std::nullopt},
+        {"NUL bytes end a name or value, not the file",
+         "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n\0\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\0x\r\nEJEC\0UTARALINI=1\r\n"s,
+         {{Op::Read, "PREFERENCIAS", "MOSTRARENBARRA", "NoExiste"}, {Op::Read, "GENERAL", "EXISTEESTEARCHIVO", "-1"},
+          {Op::Read, "PREFERENCIAS", "EJECUTARALINI", "NoExiste"}, {Op::Read, "PREFERENCIAS", "EJEC", "NoExiste"}},
+         {"0", "1", "NoExiste", "1"}, std::nullopt},
         {"a write replaces the value and keeps the rest",
          std::string("[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nmostrarenbarra=0\r\nOTRA=x\r\n"),
          {{Op::Write, "PREFERENCIAS", "MOSTRARENBARRA", "1"},
