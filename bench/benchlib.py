@@ -2,9 +2,17 @@
 the work it pushes onto others: the wineserver, the explorer process that
 hosts the notification area, and the session's X server. Wine's own
 services (winedevice, plugplay, ...) poll on their own whatever the program
-does, so they only add noise and are left out."""
+does, so they only add noise and are left out.
 
+Also: starting a program in a fresh session up to its notification icon,
+watched from an X connection of our own, and a process's peak resident
+set."""
+
+import contextlib
+import ctypes
+import ctypes.util
 import os
+import re
 import sys
 import time
 from pathlib import Path
@@ -79,3 +87,153 @@ def report(name, value, reference, target, unit="s"):
     print(f"{name}: {value:.3f} {unit} vs reference {reference:.3f} {unit}: "
           f"ratio {ratio:.2f} (target <= {target}) {verdict}", flush=True)
     return ratio <= target
+
+
+# ---------------------------------------------------------------------------
+# Watching X windows from the same process: spawning xdotool for every look
+# would take longer than the 5 ms between looks and steal CPU from the
+# program being timed.
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("c_class", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+_IS_VIEWABLE = 2
+_xlib = None
+# Windows vanish between listing and looking; the default handler would
+# end this process on the BadWindow that follows.
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+
+
+def _load_xlib():
+    global _xlib
+    if _xlib is None:
+        lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                   ctypes.POINTER(ctypes.c_uint)]
+        lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                             ctypes.POINTER(_XWindowAttributes)]
+        lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        lib.XFree.argtypes = [ctypes.c_void_p]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        lib.XSetErrorHandler(_X_ERROR_HANDLER)
+        _xlib = lib
+    return _xlib
+
+
+class XWatch:
+    """A connection to a session's display that answers whether a mapped
+    window with a given name is on it. Use as a context manager."""
+
+    def __init__(self, session):
+        self.display_name = session.display.encode()
+        self.dpy = None
+
+    def __enter__(self):
+        self.x = _load_xlib()
+        self.dpy = self.x.XOpenDisplay(self.display_name)
+        if not self.dpy:
+            raise AssertionError(f"cannot open display {self.display_name.decode()}")
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+        return self
+
+    def __exit__(self, *exc):
+        self.x.XCloseDisplay(self.dpy)
+        return False
+
+    def _children(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(children), ctypes.byref(count)):
+            return []
+        ids = [children[i] for i in range(count.value)]
+        if children:
+            self.x.XFree(children)
+        return ids
+
+    def _name(self, window):
+        name = ctypes.c_char_p()
+        if not self.x.XFetchName(self.dpy, window, ctypes.byref(name)) or not name.value:
+            return None
+        text = name.value.decode(errors="replace")
+        self.x.XFree(name)
+        return text
+
+    def mapped(self, title_regex):
+        """Whether a viewable top-level window (or a child of one) has a
+        name matching title_regex."""
+        pattern = re.compile(title_regex)
+        attrs = _XWindowAttributes()
+        for top in self._children(self.root):
+            if not self.x.XGetWindowAttributes(self.dpy, top, ctypes.byref(attrs)):
+                continue
+            if attrs.map_state != _IS_VIEWABLE:
+                continue
+            for window in (top, *self._children(top)):
+                name = self._name(window)
+                if name is not None and pattern.search(name):
+                    return True
+        return False
+
+
+# ---------------------------------------------------------------------------
+# Starting a program up to its notification icon.
+
+def _companion(build_dir):
+    return Path(build_dir) / "ref_poller.exe"
+
+
+@contextlib.contextmanager
+def desktop_session(build_dir):
+    """A fresh session (prefix, display, no tray window yet) whose desktop
+    is already up, as on a machine the user has logged on to: another
+    program (the idle benchmark's poller, which has a window but no icon)
+    keeps the wineserver, Wine's services and the explorer running, so
+    starting a program costs that program's start and not Wine's boot."""
+    with harness.WineSession() as s:
+        s.start(s.install(_companion(build_dir), folder="Companion"))
+        s.wait_window("^RefPoller$", visible=False, timeout=60)
+        yield s
+
+
+def start_until_icon(session, exe, timeout=30, poll=0.005):
+    """Start exe (installed first, outside the timing) and wait for the
+    notification area's window to be mapped, which Wine does when the
+    first icon is added. Returns (program, seconds from the start)."""
+    installed = session.install(exe)
+    with XWatch(session) as x:
+        if x.mapped(harness.TRAY_TITLE):
+            raise AssertionError("the tray window is already there")
+        started = time.monotonic()
+        prog = session.start(installed)
+        while not x.mapped(harness.TRAY_TITLE):
+            if not prog.alive():
+                raise AssertionError(f"{prog.name} ended (code {prog.returncode}) before its icon showed")
+            if time.monotonic() - started > timeout:
+                raise AssertionError(f"no tray window {timeout} s after starting {prog.name}")
+            time.sleep(poll)
+        return prog, time.monotonic() - started
+
+
+def peak_rss_kib(pid):
+    """VmHWM of a process: its peak resident set, in KiB."""
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
+    raise AssertionError(f"no VmHWM for process {pid}")
