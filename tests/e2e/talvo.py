@@ -12,6 +12,7 @@ import ctypes
 import os
 import re
 import subprocess
+import time
 import unittest
 
 from harness import TRAY_TITLE, Program, WineSession
@@ -81,9 +82,10 @@ def settings_entries(data):
 class Talvo:
     """One installed talvo.exe in a session, and the runs of it."""
 
-    def __init__(self, session, folder="Program Files/Talvora"):
+    def __init__(self, session, folder="Program Files/Talvora", name=None):
+        """name: the installed file's name, when not talvo.exe."""
         self.s = session
-        self.exe = session.install(os.environ["TALVO_EXE"], folder=folder)
+        self.exe = session.install(os.environ["TALVO_EXE"], folder=folder, name=name)
         self.dir = self.exe.parent
         self.settings_file = self.dir / "Settings.kvr"
         self.win_path = session.windows_path(self.exe)
@@ -108,21 +110,35 @@ class Talvo:
                             cwd=cwd or str(self.s.drive_c))
         prog.panel = None
         if wait_placed:
-            prog.panel = self._placed_panel(prog)
+            prog.panel = self._placed_panel(prog, unseen_ok=True)
         return prog
 
-    def _placed_panel(self, prog, timeout=30):
+    def _placed_panel(self, prog, timeout=30, unseen_ok=False):
+        """The panel's X window once it stands beyond the right edge. With
+        unseen_ok, None for a panel that has no X window yet: started
+        without the icon, it has been neither shown nor hidden, and Wine
+        makes its X window only when it first shows (dock() finds it)."""
         sw, _ = self.s.screen_size()
+        quiet = {"since": None}
 
         def placed():
             if not prog.alive():
                 raise AssertionError(f"talvo.exe ended early (exit {prog.returncode})")
-            for win in self.s.find_windows(PANEL_TITLE, visible=False):
+            panels = self.s.find_windows(PANEL_TITLE, visible=False)
+            for win in panels:
                 if self.s.geometry(win)[0] >= sw:
                     return win
+            # The options window gets its shape just before the panel is
+            # placed; with the icon the panel's window follows at once.
+            if unseen_ok and not panels and self.s.find_windows(OPTIONS_TITLE, visible=False):
+                now = time.monotonic()
+                quiet["since"] = quiet["since"] or now
+                return "unseen" if now - quiet["since"] >= 1.0 else None
+            quiet["since"] = None
             return None
 
-        return self.s.wait_for(placed, timeout=timeout, what="panel placed off screen")
+        win = self.s.wait_for(placed, timeout=timeout, what="panel placed off screen")
+        return None if win == "unseen" else win
 
     def panel(self, prog):
         """The X window of prog's panel."""
@@ -157,6 +173,45 @@ class Talvo:
         self.s.wineserver_wait()
         self._keeper = None
 
+    # -- the keyboard ----------------------------------------------------------
+
+    def focused_window(self):
+        """The X window that has the keyboard, or None (none, or whatever
+        is under the pointer)."""
+        res = subprocess.run(["xdotool", "getwindowfocus"], env=self.s.env(),
+                             capture_output=True, text=True, timeout=30)
+        out = res.stdout.strip()
+        return int(out) if res.returncode == 0 and out.isdigit() else None
+
+    def wait_focus(self, win, timeout=10):
+        """Wait until win has the keyboard. Wine gives a window the X focus
+        only once it has handled the click or the showing that activates
+        it, and X sends a key to where the focus is when the key is
+        pressed: a key pressed sooner is lost."""
+        try:
+            self.s.wait_for(lambda: self.focused_window() == win, timeout=timeout,
+                            what="focus")
+        except AssertionError:
+            has = self.focused_window()
+            raise AssertionError(
+                f"waited {timeout} s for window {win} ({self.s.window_name(win)!r}) to have "
+                f"the keyboard; {has} ({has and self.s.window_name(has)!r}) has it") from None
+
+    def give_keyboard(self, win, point):
+        """Click point, inside win, and see that win has the keyboard.
+
+        Wine, drawing every window itself, gives the X focus to a window
+        when it becomes active; but a window that becomes active while it
+        is not mapped (the panel, raised by its poll while still beyond the
+        edge; a box shown as the options window goes) never gets it, and a
+        click on it changes nothing, since it is active already. Keys would
+        then be lost. So after the click the X focus is put on win, as a
+        window manager does for the window the user clicked."""
+        self.s.click_at(*point)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(win)], env=self.s.env(),
+                       capture_output=True, timeout=30)
+        self.wait_focus(win)
+
     # -- the panel -----------------------------------------------------------
 
     def panel_geometry(self, prog):
@@ -165,8 +220,13 @@ class Talvo:
     def dock(self, prog):
         """Pointer into the bottom-right corner; return the panel's geometry
         once it has come to rest on screen."""
-        panel = self.panel(prog)
         sw, sh = self.s.screen_size()
+        if prog.panel is None and not self.s.find_windows(PANEL_TITLE, visible=False):
+            # Started without the icon, the panel has never been shown nor
+            # hidden, and Wine makes no X window for it until it shows.
+            self.s.mouse_move(sw - 1, sh - 1)
+            prog.panel = self.s.wait_window(PANEL_TITLE, timeout=30)
+        panel = self.panel(prog)
         self.s.mouse_move(sw - 1, sh - 1)
         return self.s.wait_stable_geometry(
             panel, settle=0.3, timeout=15,
@@ -272,7 +332,11 @@ class Talvo:
         """Release the right button over the icon; return the menu's X window
         and the pointer position it was opened at."""
         before = set(self.unnamed_windows())
-        point = self.s.tray_icon_point(0)
+        (x, y), (next_x, _) = self.s.tray_icon_point(0), self.s.tray_icon_point(1)
+        # Near the icon's lower edge: the menu opens at the pointer, and Wine
+        # may raise the tray window (on the press) after the menu shows; the
+        # tray then covers no more than the menu's top margin.
+        point = (x, y + (next_x - x) // 2 - 2)
         self.s.mouse_move(*point)
         self.s.click(3)
         # the new unnamed window that shows three items (not, say, a tip)
@@ -472,12 +536,23 @@ class TalvoTestCase(unittest.TestCase):
         cls.session.__exit__(None, None, None)
 
     def tearDown(self):
-        outcome = getattr(self, "_outcome", None)
         report = getattr(self.session, "_report_failure", None)
-        if outcome is not None and not getattr(outcome, "success", True) and report:
+        if self._failed() and report:
             # the session outlives the test: show its logs and screen now
             report()
         self.app.end_all()
+
+    def _failed(self):
+        outcome = getattr(self, "_outcome", None)
+        if outcome is None:
+            return False
+        if not getattr(outcome, "success", True):
+            return True
+        # From Python 3.11 a failure goes to the result at once and the
+        # outcome still reads as a success.
+        result = getattr(outcome, "result", None)
+        return any(getattr(test, "test_case", test) is self
+                   for test, _ in getattr(result, "failures", []) + getattr(result, "errors", []))
 
     def eventually(self, fn, expected, timeout=10, what=None):
         """Wait until fn() == expected, then assert it (so a timeout shows
