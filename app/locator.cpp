@@ -1,5 +1,6 @@
 #include "app/locator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 

@@ -86,20 +86,23 @@ Handle Win32System::CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId)
     return Of(::CreateToolhelp32Snapshot(flags, processId));
 }
 
-bool Win32System::Process32First(Handle snapshot, ProcessEntry32* entry) {
+namespace {
+// Both walk calls take and fill the same record, copied to and from ours.
+bool WalkStep(BOOL(WINAPI* step)(HANDLE, LPPROCESSENTRY32), HANDLE snapshot, ProcessEntry32* entry) {
     PROCESSENTRY32 native;
     std::memcpy(&native, entry, sizeof native);
-    BOOL ok = ::Process32First(As<HANDLE>(snapshot), &native);
+    BOOL ok = step(snapshot, &native);
     std::memcpy(entry, &native, sizeof native);
     return ok != FALSE;
 }
+}  // namespace
+
+bool Win32System::Process32First(Handle snapshot, ProcessEntry32* entry) {
+    return WalkStep(::Process32First, As<HANDLE>(snapshot), entry);
+}
 
 bool Win32System::Process32Next(Handle snapshot, ProcessEntry32* entry) {
-    PROCESSENTRY32 native;
-    std::memcpy(&native, entry, sizeof native);
-    BOOL ok = ::Process32Next(As<HANDLE>(snapshot), &native);
-    std::memcpy(entry, &native, sizeof native);
-    return ok != FALSE;
+    return WalkStep(::Process32Next, As<HANDLE>(snapshot), entry);
 }
 
 bool Win32System::CloseHandle(Handle handle) { return ::CloseHandle(As<HANDLE>(handle)) != FALSE; }
