@@ -1,10 +1,11 @@
 #include "dialogs/form3.h"
 
 #include "resources/resource_ids.h"
+#include "talvora_version.h"
 
 const char* const kCreditText =
-    "Talvora 1.0, hecho por el equipo de Talvora con C++ y Win32\r\n"
-    "(c) 2025-2026 Talvora. Todos los derechos reservados.\r\n"
+    "Talvora " TALVORA_VERSION ", hecho por el equipo de Talvora con C++ y Win32\r\n"
+    "(c) 2025-2026 Talvora. Licencia MIT.\r\n"
     "Si tienes alguna sugerencia o duda, enviame un mail!\r\n"
     "E-mail: talvora@example.com\r\n"
     "cualquier cosa mira el Ayuda.txt que viene junto con este archivo\r\n"

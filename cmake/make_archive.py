@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Packs the release archive and writes SHA256SUMS beside it.
+
+The same inputs give the same bytes: the entries go in the order given, each
+dated from SOURCE_DATE_EPOCH (scripts/release sets it to the commit's time;
+1980-01-01 without it), with fixed attributes and compression.
+Usage: make_archive.py --out DIR --name NAME.zip FILE...
+"""
+import argparse
+import hashlib
+import os
+import sys
+import time
+import zipfile
+
+DOS_EPOCH = 315532800  # 1980-01-01 00:00:00 UTC, the first date a zip can hold
+
+
+def entry_date():
+    seconds = int(os.environ.get("SOURCE_DATE_EPOCH", DOS_EPOCH))
+    return time.gmtime(max(seconds, DOS_EPOCH))[:6]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--name", required=True)
+    parser.add_argument("files", nargs="+")
+    args = parser.parse_args()
+
+    os.makedirs(args.out, exist_ok=True)
+    archive = os.path.join(args.out, args.name)
+    date = entry_date()
+    partial = archive + ".partial"
+    with zipfile.ZipFile(partial, "w") as zf:
+        for path in args.files:
+            with open(path, "rb") as f:
+                data = f.read()
+            info = zipfile.ZipInfo(os.path.basename(path), date_time=date)
+            info.create_system = 0          # MS-DOS: no Unix owner or mode
+            info.external_attr = 0x20       # FILE_ATTRIBUTE_ARCHIVE
+            info.compress_type = zipfile.ZIP_DEFLATED
+            zf.writestr(info, data, compresslevel=9)
+    os.replace(partial, archive)
+
+    with open(archive, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    # The format sha256sum -c reads: digest, two spaces, file name.
+    with open(os.path.join(args.out, "SHA256SUMS"), "w", newline="\n") as f:
+        f.write(f"{digest}  {args.name}\n")
+    print(f"{archive}: {os.path.getsize(archive)} bytes, sha256 {digest}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

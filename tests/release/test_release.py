@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Checks the release as a user and a packager get it.
+
+Builds the release twice with scripts/release, in two trees at different
+paths, and checks: the two archives and executables are the same bytes; the
+archive holds talvo.exe, Ayuda.txt, LICENSE and LEAME.txt in that order, one
+fixed date on every entry, and SHA256SUMS verifies it; the executable claims
+Windows XP (NT 5.1) and carries no link time; the project version and the
+licence reach the version resource, the manifest and the credit text; the
+texts a user reads have their accents, a byte-order mark and CRLF line ends.
+Usage: test_release.py [SCRATCH_DIR]
+"""
+import hashlib
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ENTRIES = ["talvo.exe", "Ayuda.txt", "LICENSE", "LEAME.txt"]
+RIGHTS = "(c) 2025-2026 Talvora. Licencia MIT."
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print(f"FAIL: {what}", file=sys.stderr)
+
+
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        m = re.search(r"project\(Talvora VERSION (\d+)\.(\d+)\.(\d+)", f.read())
+    return m.groups()
+
+
+def build(scratch, name):
+    tree = os.path.join(scratch, name, "tree")
+    out = os.path.join(scratch, name, "out")
+    subprocess.run([os.path.join(ROOT, "scripts", "release"), "--tree", tree, "--out", out],
+                   check=True, stdout=subprocess.DEVNULL)
+    return tree, out
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def pe_header(exe):
+    """TimeDateStamp, (major, minor) OS version, (major, minor) subsystem version."""
+    pe = struct.unpack_from("<I", exe, 0x3C)[0]
+    check(exe[pe:pe + 4] == b"PE\0\0", "talvo.exe is a PE file")
+    stamp = struct.unpack_from("<I", exe, pe + 8)[0]
+    opt = pe + 24
+    os_ver = struct.unpack_from("<HH", exe, opt + 40)
+    subsystem_ver = struct.unpack_from("<HH", exe, opt + 48)
+    return stamp, os_ver, subsystem_ver
+
+
+def check_texts(name, data, words):
+    check(data.startswith(b"\xef\xbb\xbf"), f"{name} starts with the UTF-8 byte-order mark")
+    try:
+        text = data[3:].decode("utf-8")
+    except UnicodeDecodeError as e:
+        check(False, f"{name} is UTF-8 ({e})")
+        return
+    check(re.search(r"\r(?!\n)|(?<!\r)\n", text) is None, f"{name} has CRLF line ends only")
+    check(text.endswith("\r\n"), f"{name} ends with a line end")
+    for word in words:
+        check(word in text, f"{name} says {word!r}")
+    # The design's own texts stay as they are ("configuracion" in a message,
+    # "Mostar" on a box); outside quotes every word keeps its accent.
+    unquoted = re.sub(r'"[^"\r\n]*"', "", text)
+    for bare in ["pequeno", "raton", "tambien", "menu", "configuracion", "notificacion",
+                 "area", "aplicacion", "version", "estan", "mas", "despues"]:
+        check(re.search(rf"\b{bare}\b", unquoted, re.IGNORECASE) is None,
+              f"{name} has no unaccented {bare!r}")
+
+
+def main():
+    scratch = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release-check")
+    shutil.rmtree(scratch, ignore_errors=True)
+    major, minor, patch = project_version()
+    version = f"{major}.{minor}.{patch}"
+    archive_name = f"talvora-{version}-win32.zip"
+
+    tree_a, out_a = build(scratch, "a")
+    tree_b, out_b = build(scratch, "b-at-another-path")
+
+    exe_a, exe_b = read(os.path.join(tree_a, "talvo.exe")), read(os.path.join(tree_b, "talvo.exe"))
+    check(exe_a == exe_b, "talvo.exe is the same bytes from two trees")
+    zip_a = os.path.join(out_a, archive_name)
+    check(os.path.exists(zip_a), f"the archive is named {archive_name}")
+    if not os.path.exists(zip_a):
+        return 1
+    check(read(zip_a) == read(os.path.join(out_b, archive_name)),
+          "the archive is the same bytes from two trees")
+    sums = read(os.path.join(out_a, "SHA256SUMS")).decode("ascii")
+    check(sums == f"{hashlib.sha256(read(zip_a)).hexdigest()}  {archive_name}\n",
+          "SHA256SUMS holds the archive's sum in sha256sum's format")
+    check(subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=out_a,
+                         stdout=subprocess.DEVNULL).returncode == 0, "sha256sum -c accepts it")
+
+    with zipfile.ZipFile(zip_a) as zf:
+        infos = zf.infolist()
+        check([i.filename for i in infos] == ENTRIES, f"the archive holds {ENTRIES} in order")
+        check(len({i.date_time for i in infos}) == 1, "every entry has the same date")
+        check(all(i.create_system == 0 for i in infos), "no Unix owner or mode in the entries")
+        contents = {i.filename: zf.read(i) for i in infos}
+    check(contents.get("talvo.exe") == exe_a, "the archive holds the built talvo.exe")
+    for name, source in [("Ayuda.txt", "resources/Ayuda.txt"), ("LICENSE", "LICENSE"),
+                         ("LEAME.txt", "LEAME.txt")]:
+        check(contents.get(name) == read(os.path.join(ROOT, source)),
+              f"the archive's {name} is {source} byte for byte")
+
+    stamp, os_ver, subsystem_ver = pe_header(exe_a)
+    check(stamp == 0, "no link time in the PE header")
+    check(os_ver == (5, 1), f"OS version 5.1 (got {os_ver})")
+    check(subsystem_ver == (5, 1), f"subsystem version 5.1 (got {subsystem_ver})")
+
+    wide = lambda s: s.encode("utf-16-le")
+    check(wide(f"{version}.0\0") in exe_a and wide(f"{version}\0") in exe_a,
+          "the version resource carries the project version")
+    check(struct.pack("<HHHH", int(minor), int(major), 0, int(patch)) in exe_a,
+          "the fixed file version is the project version")
+    check(wide(RIGHTS) in exe_a, "LegalCopyright names the MIT licence")
+    check(wide("bandeja") in exe_a, "FileDescription says bandeja")
+    check(re.search(rb'name="Talvora.Talvo" version="' + re.escape(f"{version}.0".encode()) + b'"',
+                    exe_a) is not None, "the manifest's assemblyIdentity has the project version")
+    check(f"Talvora {version}, ".encode() in exe_a, "the credit text's first line has the version")
+    check(f"{RIGHTS}\r\n".encode() in exe_a, "the credit text's second line names the licence")
+
+    common = ["pequeño", "configuración", "Windows XP SP3", "Windows 11"]
+    check_texts("Ayuda.txt", read(os.path.join(ROOT, "resources", "Ayuda.txt")),
+                common + ["ratón", "también", "menú", "área de notificación",
+                          "Talvora1.0", "regedit", "%LOCALAPPDATA%\\Talvora\\Settings.kvr",
+                          '"No puedo guardar la configuracion!!!"'])
+    check_texts("LEAME.txt", read(os.path.join(ROOT, "LEAME.txt")),
+                common + ["Ayuda.txt", "LICENSE", "Settings.kvr", "regedit"])
+    license_text = read(os.path.join(ROOT, "LICENSE"))
+    check(license_text.startswith(b"MIT License\r\n"), "LICENSE is the MIT licence")
+    check(re.search(rb"\r(?!\n)|(?<!\r)\n", license_text) is None, "LICENSE has CRLF line ends")
+
+    print(f"test_release: {'FAILED' if failures else 'ok'}; {archive_name} "
+          f"{os.path.getsize(zip_a)} bytes, sha256 {hashlib.sha256(read(zip_a)).hexdigest()}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
