@@ -626,9 +626,16 @@ public:
 
 private:
     void Show() {
-        // The borderless panel is shown by a pointer poll; it must not take
-        // the focus from whatever the user is doing.
-        ShowWindow(hwnd_, form_.border == BorderStyle::None ? SW_SHOWNOACTIVATE : SW_SHOW);
+        if (form_.border == BorderStyle::None) {
+            // The borderless panel is shown by a pointer poll; it must not
+            // take the focus from whatever the user is doing.
+            ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+        } else if (IsWindowVisible(hwnd_)) {
+            // Opened again while shown: in front.
+            SetForegroundWindow(hwnd_);
+        } else {
+            ShowWindow(hwnd_, SW_SHOW);
+        }
     }
 
     // An activated form gives the focus back to the control that had it,
@@ -740,6 +747,8 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         });
         return 0;
     }
+    // It owns every form: closing it would take them all down.
+    if (msg == WM_CLOSE) return 0;
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -823,6 +832,13 @@ Win32FormPeer* Win32Backend::State::FormOf(HWND anyWindow) const {
 // The keyboard interface a dialog manager would give, routed through the
 // toolkit. True when the message was consumed.
 bool Win32Backend::State::PreTranslate(const MSG& msg) {
+    // A hidden window has no keyboard: keys that reach one (it can still be
+    // the active window, as after the tray menu) go nowhere, so no access
+    // key, Enter or Alt+F4 acts on a window the user cannot see.
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
+        HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+        if (root && !IsWindowVisible(root) && (root == app || FormOf(root))) return true;
+    }
     if (msg.message == WM_SYSCHAR) {
         Win32FormPeer* peer = FormOf(msg.hwnd);
         if (!peer) return false;
@@ -953,8 +969,11 @@ int Win32Backend::MessageBox(const std::string& prompt, int buttons, const std::
                        static_cast<UINT>(buttons) | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
-int Win32Backend::PopupMenu(Form& form, const Menu& menu) {
-    HWND owner = ToHwnd(form.hWnd());
+int Win32Backend::PopupMenu(Form&, const Menu& menu) {
+    // The menu belongs to the application window, which has no controls:
+    // while it stays the foreground window after the menu closes, keys
+    // reach no form (a form's own window would take its access keys).
+    HWND owner = state_->app;
     if (!owner) return -1;
     HMENU popup = CreatePopupMenu();
     if (!popup) return -1;

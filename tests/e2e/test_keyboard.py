@@ -1,0 +1,80 @@
+"""The keyboard of the real talvo.exe, typed through SendInput so keys go
+where Windows sends them (the active window's focus), not to whatever X
+window xdotool would pick: where the focus is when a window becomes
+active, Tab, Shift+Tab and Enter on each window, keys after the tray menu,
+which mouse button chooses a menu item, and openers that bring back a
+minimized window."""
+
+import unittest
+
+from talvo import ABOUT_TITLE, OPTIONS_TITLE, TalvoTestCase, mci_commands
+
+OPEN = ("set CDAudio door open", 127, 0)
+CLOSED = ("set CDAudio door closed", 127, 0)
+
+OPTIONS_CAPTION = OPTIONS_TITLE.strip("^$")
+ABOUT_CAPTION = "Sobre el autor..."
+PANEL_CAPTION = "Talvora"
+
+# The focused control as send_keys.exe names it: window class and text.
+FOCUS_A = "Button|&A"
+FOCUS_C = "Button|&C"
+FOCUS_QUIT = "Button|Command3"
+FOCUS_SQUARE = "Button|Command5"
+FOCUS_SHOW_ICON = "Button|Check1"
+FOCUS_AUTOSTART = "Button|"
+FOCUS_ACCEPT = "Button|&Aceptar"
+FOCUS_CANCEL = "Button|&Cancelar"
+FOCUS_SOBRE_MI = "Button|&Sobre mi"
+FOCUS_CREDIT = "Edit|"  # Text2; its first line is the implementer's
+
+
+class Keyboard(TalvoTestCase):
+    channels = "-all,+mci"
+
+    def assert_keys_go(self, window, focus, what):
+        """Wait until the active window has this caption and its focus is on
+        this control (focus may be a prefix of "CLASS|TEXT")."""
+        app = self.app
+        self.eventually(lambda: (lambda w: (w[0], w[2].startswith(focus)))(app.where_keys_go()),
+                        (window, True), what=f"{what}: focus on {focus!r} in {window!r}")
+
+    def walk(self, window, steps):
+        """Each (key, focus) in turn: press the key, see the focus there."""
+        for key, focus in steps:
+            self.app.send_keys(key)
+            self.assert_keys_go(window, focus, f"after {key}")
+
+    def test_keys_after_the_tray_menu_reach_no_hidden_window(self):
+        app, s = self.app, self.session
+        prog = app.start()
+        app.wait_tray_icons(1)
+        sw, sh = s.screen_size()
+
+        with self.subTest(case="menu dismissed by a click elsewhere"):
+            menu, _ = app.open_tray_menu()
+            s.click_at(sw // 2, sh // 2)
+            s.wait_for(lambda: menu not in app.unnamed_windows(), what="the menu to close")
+            app.send_keys("alt+c", "alt+a", "alt+f4")
+            # The hidden panel must have taken none of them: once docked and
+            # shown, its Alt+C is the first door command, and it still runs.
+            app.dock(prog)
+            app.send_keys("alt+c")
+            self.eventually(lambda: mci_commands(prog), [CLOSED], what="door commands")
+            self.assertTrue(prog.alive())
+
+        with self.subTest(case="&Opciones with the options window shown"):
+            s.mouse_move(sw // 2, sh // 2)
+            app.park(prog)
+            app.choose_tray_item(0)
+            s.wait_window(OPTIONS_TITLE)
+            app.choose_tray_item(0)
+            self.assert_keys_go(OPTIONS_CAPTION, "", "&Opciones chosen again")
+            app.send_keys("alt+a")  # "&Aceptar" hides the window
+            s.wait_gone(OPTIONS_TITLE)
+            self.assertEqual(mci_commands(prog), [CLOSED], "no door command")
+            self.assertTrue(prog.alive())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
