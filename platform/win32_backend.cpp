@@ -991,7 +991,7 @@ int Win32Backend::PopupMenu(Form&, const Menu& menu) {
     // open when the user clicks elsewhere; the WM_NULL afterwards lets the
     // next one open properly.
     SetForegroundWindow(owner);
-    BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
+    BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD, at.x, at.y, 0, owner, nullptr);
     PostMessageA(owner, WM_NULL, 0, 0);
     DestroyMenu(popup);
     return chosen > 0 ? static_cast<int>(chosen) - 1 : -1;

@@ -75,6 +75,23 @@ class Keyboard(TalvoTestCase):
             self.assertEqual(mci_commands(prog), [CLOSED], "no door command")
             self.assertTrue(prog.alive())
 
+    def test_a_right_click_on_a_menu_item_chooses_nothing(self):
+        app, s = self.app, self.session
+        prog = app.start()
+        app.wait_tray_icons(1)
+        for index, item in [(1, "&Cerrar"), (2, "Sobre el autor")]:
+            with self.subTest(item=item):
+                menu, _ = app.open_tray_menu()
+                points = app.menu_item_points(menu)
+                s.click_at(*points[index], button=3)
+                # The menu is still open: a left click on "&Opciones" chooses it.
+                s.click_at(*points[0])
+                s.wait_window(OPTIONS_TITLE)
+                self.assertTrue(prog.alive())
+                self.assertEqual(s.find_windows(ABOUT_TITLE), [])
+                app.send_keys("alt+f4")
+                s.wait_gone(OPTIONS_TITLE)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
