@@ -636,19 +636,24 @@ private:
         } else {
             ShowWindow(hwnd_, SW_SHOW);
         }
+        // Activated while still hidden (the poll raises the panel before
+        // showing it), the window kept the focus itself.
+        if (GetActiveWindow() == hwnd_ && !IsChild(hwnd_, GetFocus())) RestoreFocus();
     }
 
     // An activated form gives the focus back to the control that had it,
     // or to the first one in tab order.
+    // The control's own visibility counts, not its window's: the form may
+    // be activated while it is still hidden.
     bool RestoreFocus() {
-        if (lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) && IsWindowVisible(lastFocus_) &&
-            IsWindowEnabled(lastFocus_)) {
+        if (lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) &&
+            (GetWindowLongA(lastFocus_, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(lastFocus_)) {
             SetFocus(lastFocus_);
             return true;
         }
         for (Control* c : form_.TabOrder()) {
             HWND h = ToHwnd(c->hWnd());
-            if (h && IsWindowVisible(h)) {
+            if (h) {
                 SetFocus(h);
                 return true;
             }

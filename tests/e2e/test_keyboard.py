@@ -45,6 +45,15 @@ class Keyboard(TalvoTestCase):
             self.app.send_keys(key)
             self.assert_keys_go(window, focus, f"after {key}")
 
+    def test_enter_on_the_docked_panel_opens_the_door_once(self):
+        app = self.app
+        prog = app.start()
+        app.dock(prog)
+        app.send_keys("enter")
+        self.eventually(lambda: mci_commands(prog), [OPEN], what="Enter on the docked panel")
+        self.assert_keys_go(PANEL_CAPTION, FOCUS_A, "after Enter")
+        self.assertEqual(mci_commands(prog), [OPEN], "exactly one command")
+
     def test_keys_after_the_tray_menu_reach_no_hidden_window(self):
         app, s = self.app, self.session
         prog = app.start()
