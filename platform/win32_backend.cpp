@@ -631,7 +631,8 @@ private:
             // take the focus from whatever the user is doing.
             ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
         } else if (IsWindowVisible(hwnd_)) {
-            // Opened again while shown: in front.
+            // Opened again while shown: back from minimized, and in front.
+            if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
             SetForegroundWindow(hwnd_);
         } else {
             ShowWindow(hwnd_, SW_SHOW);

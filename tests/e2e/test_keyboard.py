@@ -101,6 +101,42 @@ class Keyboard(TalvoTestCase):
                 app.send_keys("alt+f4")
                 s.wait_gone(OPTIONS_TITLE)
 
+    def test_an_opener_brings_back_the_minimized_options_window(self):
+        app, s = self.app, self.session
+        prog = app.start()
+        app.wait_tray_icons(1)
+
+        def double_click_icon():
+            s.mouse_move(*s.tray_icon_point(0))
+            s.double_click()
+
+        def cyan_square():
+            app.click_panel("options", app.dock(prog))
+
+        openers = [
+            ("double click on the icon", double_click_icon, True),
+            ("&Opciones", lambda: app.choose_tray_item(0), True),
+            # the poll raises the panel, and activates it, while the pointer
+            # stays in the corner
+            ("cyan square", cyan_square, False),
+        ]
+        app.choose_tray_item(0)
+        win = s.wait_window(OPTIONS_TITLE)
+        shown = s.wait_stable_geometry(win)
+        for name, opener, foreground in openers:
+            with self.subTest(opener=name):
+                self.assert_keys_go(OPTIONS_CAPTION, "", "before minimizing")
+                app.send_keys("alt+space", "n")
+                self.eventually(lambda: app.window_state(OPTIONS_CAPTION), (True, True),
+                                what="options window minimized")
+                opener()
+                self.eventually(lambda: app.window_state(OPTIONS_CAPTION), (True, False),
+                                what=f"options window restored by the {name}")
+                self.assertEqual(s.wait_stable_geometry(win), shown, "at its place and size again")
+                if foreground:
+                    self.assert_keys_go(OPTIONS_CAPTION, "", f"{name}: in front")
+        self.assertTrue(prog.alive())
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
