@@ -45,6 +45,59 @@ class Keyboard(TalvoTestCase):
             self.app.send_keys(key)
             self.assert_keys_go(window, focus, f"after {key}")
 
+    def test_tab_shift_tab_and_enter_on_each_window(self):
+        app, s = self.app, self.session
+        prog = app.start()
+
+        with self.subTest(window="panel"):
+            app.dock(prog)
+            # activated by its poll, the panel puts the focus on "&A"
+            self.assert_keys_go(PANEL_CAPTION, FOCUS_A, "docked")
+            self.walk(PANEL_CAPTION, [
+                ("tab", FOCUS_C), ("tab", FOCUS_QUIT), ("tab", FOCUS_SQUARE), ("tab", FOCUS_A),
+                ("shift+tab", FOCUS_SQUARE), ("shift+tab", FOCUS_QUIT), ("shift+tab", FOCUS_C),
+            ])
+            app.send_keys("enter")
+            self.eventually(lambda: mci_commands(prog), [CLOSED], what="Enter on &C")
+            self.walk(PANEL_CAPTION, [("tab", FOCUS_QUIT), ("tab", FOCUS_SQUARE)])
+            app.send_keys("enter")
+            options = s.wait_window(OPTIONS_TITLE)
+
+        with self.subTest(window="options"):
+            # While the pointer stays in the corner the poll takes the
+            # activation back; away from it, a click on the window's
+            # background activates it again.
+            app.park(prog)
+            app.click_options(options, "nothing")
+            self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "activated")
+            self.walk(OPTIONS_CAPTION, [
+                ("tab", FOCUS_AUTOSTART), ("tab", FOCUS_ACCEPT), ("tab", FOCUS_CANCEL),
+                ("tab", FOCUS_SOBRE_MI), ("tab", FOCUS_SHOW_ICON), ("shift+tab", FOCUS_SOBRE_MI),
+            ])
+            app.send_keys("enter")
+            s.wait_window(ABOUT_TITLE)
+
+        with self.subTest(window="about"):
+            self.assert_keys_go(ABOUT_CAPTION, FOCUS_CREDIT, "opened")
+            self.walk(ABOUT_CAPTION, [
+                ("tab", FOCUS_ACCEPT), ("tab", FOCUS_CREDIT), ("shift+tab", FOCUS_ACCEPT),
+            ])
+            app.send_keys("enter")
+            s.wait_gone(ABOUT_TITLE)
+
+        with self.subTest(window="options again"):
+            # Wine activates the next window down, the panel; activated
+            # again, the options window gives the focus back to the control
+            # that had it.
+            app.click_options(options, "nothing")
+            self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SOBRE_MI, "activated again")
+            self.walk(OPTIONS_CAPTION, [("shift+tab", FOCUS_CANCEL)])
+            app.send_keys("enter")
+            s.wait_gone(OPTIONS_TITLE)
+
+        self.assertEqual(mci_commands(prog), [CLOSED], "no other door command")
+        self.assertTrue(prog.alive())
+
     def test_enter_on_the_docked_panel_opens_the_door_once(self):
         app = self.app
         prog = app.start()
