@@ -103,6 +103,6 @@ void ShapeOptionsWindow(Program& program) {
     int32_t right = tk::ToInt32(static_cast<double>(form.Width()) / static_cast<double>(rt.TwipsPerPixelX()));
     int32_t bottom = tk::ToInt32(static_cast<double>(form.Height()) / static_cast<double>(rt.TwipsPerPixelY()));
     sys::Handle region = program.system.CreateEllipticRgn(0, 0, right, bottom);
-    // The window owns the region from here on.
-    program.system.SetWindowRgn(form.hWnd(), region, true);
+    // The window owns the region from here on; redraw is true as -1.
+    program.system.SetWindowRgn(form.hWnd(), region, -1);
 }

@@ -201,8 +201,8 @@ bool FakeSystem::BringWindowToTop(Handle window) {
     return true;
 }
 
-int32_t FakeSystem::SetWindowRgn(Handle window, Handle region, bool redraw) {
-    log.push_back("SetWindowRgn(" + Hex(window) + ", " + Hex(region) + ", " + (redraw ? "true" : "false") + ")");
+int32_t FakeSystem::SetWindowRgn(Handle window, Handle region, int32_t redraw) {
+    log.push_back("SetWindowRgn(" + Hex(window) + ", " + Hex(region) + ", " + std::to_string(redraw) + ")");
     return 1;
 }
 

@@ -21,7 +21,7 @@ public:
     // --- System
     bool GetCursorPos(Point* point) override;
     bool BringWindowToTop(Handle window) override;
-    int32_t SetWindowRgn(Handle window, Handle region, bool redraw) override;
+    int32_t SetWindowRgn(Handle window, Handle region, int32_t redraw) override;
     Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
                            Handle callbackWindow) override;

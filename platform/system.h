@@ -18,7 +18,8 @@ public:
     // user32
     virtual bool GetCursorPos(Point* point) = 0;
     virtual bool BringWindowToTop(Handle window) = 0;
-    virtual int32_t SetWindowRgn(Handle window, Handle region, bool redraw) = 0;
+    // redraw: a 32-bit boolean, passed as given (the program passes -1).
+    virtual int32_t SetWindowRgn(Handle window, Handle region, int32_t redraw) = 0;
 
     // gdi32
     virtual Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;

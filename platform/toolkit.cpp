@@ -388,7 +388,13 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height) {
 }
 
 void Form::SetVisible(bool visible) {
-    if (visible_ == visible) return;
+    if (visible_ == visible) {
+        // Showing a shown window is how an opener brings it back: from
+        // minimized, and to the front. The borderless panel is shown by
+        // its poll many times a second and never comes forward by itself.
+        if (visible && peer_ && border != BorderStyle::None) peer_->Sync(Prop::Visible);
+        return;
+    }
     if (visible) Realize(true);
     visible_ = visible;
     if (!visible) active_ = false;

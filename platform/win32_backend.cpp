@@ -626,22 +626,35 @@ public:
 
 private:
     void Show() {
-        // The borderless panel is shown by a pointer poll; it must not take
-        // the focus from whatever the user is doing.
-        ShowWindow(hwnd_, form_.border == BorderStyle::None ? SW_SHOWNOACTIVATE : SW_SHOW);
+        if (form_.border == BorderStyle::None) {
+            // The borderless panel is shown by a pointer poll; it must not
+            // take the focus from whatever the user is doing.
+            ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+        } else if (IsWindowVisible(hwnd_)) {
+            // Opened again while shown: back from minimized, and in front.
+            if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+            SetForegroundWindow(hwnd_);
+        } else {
+            ShowWindow(hwnd_, SW_SHOW);
+        }
+        // Activated while still hidden (the poll raises the panel before
+        // showing it), the window kept the focus itself.
+        if (GetActiveWindow() == hwnd_ && !IsChild(hwnd_, GetFocus())) RestoreFocus();
     }
 
     // An activated form gives the focus back to the control that had it,
     // or to the first one in tab order.
+    // The control's own visibility counts, not its window's: the form may
+    // be activated while it is still hidden.
     bool RestoreFocus() {
-        if (lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) && IsWindowVisible(lastFocus_) &&
-            IsWindowEnabled(lastFocus_)) {
+        if (lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) &&
+            (GetWindowLongA(lastFocus_, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(lastFocus_)) {
             SetFocus(lastFocus_);
             return true;
         }
         for (Control* c : form_.TabOrder()) {
             HWND h = ToHwnd(c->hWnd());
-            if (h && IsWindowVisible(h)) {
+            if (h) {
                 SetFocus(h);
                 return true;
             }
@@ -740,6 +753,8 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         });
         return 0;
     }
+    // It owns every form: closing it would take them all down.
+    if (msg == WM_CLOSE) return 0;
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -823,6 +838,13 @@ Win32FormPeer* Win32Backend::State::FormOf(HWND anyWindow) const {
 // The keyboard interface a dialog manager would give, routed through the
 // toolkit. True when the message was consumed.
 bool Win32Backend::State::PreTranslate(const MSG& msg) {
+    // A hidden window has no keyboard: keys that reach one (it can still be
+    // the active window, as after the tray menu) go nowhere, so no access
+    // key, Enter or Alt+F4 acts on a window the user cannot see.
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
+        HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+        if (root && !IsWindowVisible(root) && (root == app || FormOf(root))) return true;
+    }
     if (msg.message == WM_SYSCHAR) {
         Win32FormPeer* peer = FormOf(msg.hwnd);
         if (!peer) return false;
@@ -953,8 +975,11 @@ int Win32Backend::MessageBox(const std::string& prompt, int buttons, const std::
                        static_cast<UINT>(buttons) | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
-int Win32Backend::PopupMenu(Form& form, const Menu& menu) {
-    HWND owner = ToHwnd(form.hWnd());
+int Win32Backend::PopupMenu(Form&, const Menu& menu) {
+    // The menu belongs to the application window, which has no controls:
+    // while it stays the foreground window after the menu closes, keys
+    // reach no form (a form's own window would take its access keys).
+    HWND owner = state_->app;
     if (!owner) return -1;
     HMENU popup = CreatePopupMenu();
     if (!popup) return -1;
@@ -972,7 +997,7 @@ int Win32Backend::PopupMenu(Form& form, const Menu& menu) {
     // open when the user clicks elsewhere; the WM_NULL afterwards lets the
     // next one open properly.
     SetForegroundWindow(owner);
-    BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
+    BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD, at.x, at.y, 0, owner, nullptr);
     PostMessageA(owner, WM_NULL, 0, 0);
     DestroyMenu(popup);
     return chosen > 0 ? static_cast<int>(chosen) - 1 : -1;

@@ -27,9 +27,15 @@
 //   - Timers: SetTimer on the application window, re-armed only when the
 //     enabled state or interval really changes.
 //   - Keyboard in the message loop: Alt+letter -> Form::AccessKey; Tab and
-//     Shift+Tab walk Form::TabOrder; Enter clicks a focused button.
+//     Shift+Tab walk Form::TabOrder; Enter clicks a focused button. Keys
+//     that reach a hidden window (the application window or a hidden
+//     form, which can be active) are dropped.
+//   - Focus: an activated form focuses the control that last had it, else
+//     the first in tab order. Showing a captioned form that is shown
+//     already restores it if minimized and makes it the foreground window.
 //   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.
-//   - Message boxes (task-modal), popup menus at the pointer, ending the
+//   - Message boxes (task-modal), popup menus at the pointer (owned by
+//     the application window, left button only), ending the
 //     process, and the message loop, which ends when the last form is gone.
 //
 // Every event reaches the toolkit through Runtime::Dispatch. Moves and

@@ -60,8 +60,8 @@ bool Win32System::GetCursorPos(Point* point) {
 
 bool Win32System::BringWindowToTop(Handle window) { return ::BringWindowToTop(As<HWND>(window)) != FALSE; }
 
-int32_t Win32System::SetWindowRgn(Handle window, Handle region, bool redraw) {
-    return ::SetWindowRgn(As<HWND>(window), As<HRGN>(region), redraw ? TRUE : FALSE);
+int32_t Win32System::SetWindowRgn(Handle window, Handle region, int32_t redraw) {
+    return ::SetWindowRgn(As<HWND>(window), As<HRGN>(region), static_cast<BOOL>(redraw));
 }
 
 Handle Win32System::CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {

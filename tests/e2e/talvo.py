@@ -90,6 +90,8 @@ class Talvo:
         self.settings_file = self.dir / "Settings.kvr"
         self.win_path = session.windows_path(self.exe)
         self._keeper = None
+        keys = os.environ.get("TALVORA_SEND_KEYS")
+        self._send_keys = session.install(keys, folder="Talvora Tests") if keys else None
 
     # -- running -------------------------------------------------------------
 
@@ -211,6 +213,47 @@ class Talvo:
         subprocess.run(["xdotool", "windowfocus", "--sync", str(win)], env=self.s.env(),
                        capture_output=True, timeout=30)
         self.wait_focus(win)
+
+    def _run_send_keys(self, *args):
+        if self._send_keys is None:
+            raise RuntimeError("set TALVORA_SEND_KEYS to the send_keys.exe to use")
+        prog = self.s.start(self._send_keys, args, channels="-all")
+        code = prog.wait(timeout=30)
+        # Ended and read here: a failure report need not repeat its log.
+        self.s.programs.remove(prog)
+        if code != 0:
+            raise AssertionError(f"send_keys.exe {' '.join(args)} ended with {code}: {prog.log()}")
+        return prog.log()
+
+    def send_keys(self, *chords):
+        """Type chords ("alt+c", "tab", "shift+tab", "enter", "alt+space",
+        "n", "alt+f4") with SendInput, so they reach whatever Win32 window
+        is active, as the user's keyboard does. They are queued when this
+        returns; the program handles them in its own time."""
+        self._run_send_keys(*chords)
+
+    def where_keys_go(self):
+        """(title of the active window, whether it is minimized, and the
+        focused control as "CLASS|TEXT", its text's first line)."""
+        out = self._run_send_keys("--where")
+        return self._where(out)
+
+    def window_state(self, title):
+        """(shown, minimized) of the top-level window with this exact title,
+        as Windows has it; None when there is none."""
+        out = self._run_send_keys("--where", title)
+        m = re.search(r"^window=(\w+) visible=(\d) iconic=(\d)\r?$", out, re.M)
+        if not m:
+            raise AssertionError(f"send_keys.exe --where printed {out!r}")
+        return None if m.group(1) == "none" else (m.group(2) == "1", m.group(3) == "1")
+
+    @staticmethod
+    def _where(out):
+        fg = re.search(r"^foreground=(.*) iconic=(\d)\r?$", out, re.M)
+        focus = re.search(r"^focus=(.*?)\r?$", out, re.M)
+        if not fg or not focus:
+            raise AssertionError(f"send_keys.exe --where printed {out!r}")
+        return fg.group(1), fg.group(2) == "1", focus.group(1)
 
     # -- the panel -----------------------------------------------------------
 

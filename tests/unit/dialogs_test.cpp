@@ -102,7 +102,7 @@ TEST_F(Dialogs, EllipseCoversTheOuterWindow) {
         char window[16];
         std::snprintf(window, sizeof window, "0x%x", form.hWnd());
         EXPECT_EQ(f.system.Calls("SetWindowRgn"),
-                  (std::vector<std::string>{"SetWindowRgn(" + std::string(window) + ", " + handle + ", true)"}));
+                  (std::vector<std::string>{"SetWindowRgn(" + std::string(window) + ", " + handle + ", -1)"}));
     }
 }
 

@@ -1,0 +1,195 @@
+"""The keyboard of the real talvo.exe, typed through SendInput so keys go
+where Windows sends them (the active window's focus), not to whatever X
+window xdotool would pick: where the focus is when a window becomes
+active, Tab, Shift+Tab and Enter on each window, keys after the tray menu,
+which mouse button chooses a menu item, and openers that bring back a
+minimized window."""
+
+import unittest
+
+from talvo import ABOUT_TITLE, OPTIONS_TITLE, TalvoTestCase, mci_commands
+
+OPEN = ("set CDAudio door open", 127, 0)
+CLOSED = ("set CDAudio door closed", 127, 0)
+
+OPTIONS_CAPTION = OPTIONS_TITLE.strip("^$")
+ABOUT_CAPTION = "Sobre el autor..."
+PANEL_CAPTION = "Talvora"
+
+# The focused control as send_keys.exe names it: window class and text.
+FOCUS_A = "Button|&A"
+FOCUS_C = "Button|&C"
+FOCUS_QUIT = "Button|Command3"
+FOCUS_SQUARE = "Button|Command5"
+FOCUS_SHOW_ICON = "Button|Check1"
+FOCUS_AUTOSTART = "Button|"
+FOCUS_ACCEPT = "Button|&Aceptar"
+FOCUS_CANCEL = "Button|&Cancelar"
+FOCUS_SOBRE_MI = "Button|&Sobre mi"
+FOCUS_CREDIT = "Edit|"  # Text2; its first line is the implementer's
+
+
+class Keyboard(TalvoTestCase):
+    channels = "-all,+mci"
+
+    def assert_keys_go(self, window, focus, what):
+        """Wait until the active window has this caption and its focus is on
+        this control (focus may be a prefix of "CLASS|TEXT")."""
+        app = self.app
+        self.eventually(lambda: (lambda w: (w[0], w[2].startswith(focus)))(app.where_keys_go()),
+                        (window, True), what=f"{what}: focus on {focus!r} in {window!r}")
+
+    def walk(self, window, steps):
+        """Each (key, focus) in turn: press the key, see the focus there."""
+        for key, focus in steps:
+            self.app.send_keys(key)
+            self.assert_keys_go(window, focus, f"after {key}")
+
+    def test_tab_shift_tab_and_enter_on_each_window(self):
+        app, s = self.app, self.session
+        prog = app.start()
+
+        with self.subTest(window="panel"):
+            app.dock(prog)
+            # activated by its poll, the panel puts the focus on "&A"
+            self.assert_keys_go(PANEL_CAPTION, FOCUS_A, "docked")
+            self.walk(PANEL_CAPTION, [
+                ("tab", FOCUS_C), ("tab", FOCUS_QUIT), ("tab", FOCUS_SQUARE), ("tab", FOCUS_A),
+                ("shift+tab", FOCUS_SQUARE), ("shift+tab", FOCUS_QUIT), ("shift+tab", FOCUS_C),
+            ])
+            app.send_keys("enter")
+            self.eventually(lambda: mci_commands(prog), [CLOSED], what="Enter on &C")
+            self.walk(PANEL_CAPTION, [("tab", FOCUS_QUIT), ("tab", FOCUS_SQUARE)])
+            app.send_keys("enter")
+            options = s.wait_window(OPTIONS_TITLE)
+
+        with self.subTest(window="options"):
+            # While the pointer stays in the corner the poll takes the
+            # activation back; away from it, a click on the window's
+            # background activates it again.
+            app.park(prog)
+            app.click_options(options, "nothing")
+            self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "activated")
+            self.walk(OPTIONS_CAPTION, [
+                ("tab", FOCUS_AUTOSTART), ("tab", FOCUS_ACCEPT), ("tab", FOCUS_CANCEL),
+                ("tab", FOCUS_SOBRE_MI), ("tab", FOCUS_SHOW_ICON), ("shift+tab", FOCUS_SOBRE_MI),
+            ])
+            app.send_keys("enter")
+            s.wait_window(ABOUT_TITLE)
+
+        with self.subTest(window="about"):
+            self.assert_keys_go(ABOUT_CAPTION, FOCUS_CREDIT, "opened")
+            self.walk(ABOUT_CAPTION, [
+                ("tab", FOCUS_ACCEPT), ("tab", FOCUS_CREDIT), ("shift+tab", FOCUS_ACCEPT),
+            ])
+            app.send_keys("enter")
+            s.wait_gone(ABOUT_TITLE)
+
+        with self.subTest(window="options again"):
+            # Wine activates the next window down, the panel; activated
+            # again, the options window gives the focus back to the control
+            # that had it.
+            app.click_options(options, "nothing")
+            self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SOBRE_MI, "activated again")
+            self.walk(OPTIONS_CAPTION, [("shift+tab", FOCUS_CANCEL)])
+            app.send_keys("enter")
+            s.wait_gone(OPTIONS_TITLE)
+
+        self.assertEqual(mci_commands(prog), [CLOSED], "no other door command")
+        self.assertTrue(prog.alive())
+
+    def test_enter_on_the_docked_panel_opens_the_door_once(self):
+        app = self.app
+        prog = app.start()
+        app.dock(prog)
+        app.send_keys("enter")
+        self.eventually(lambda: mci_commands(prog), [OPEN], what="Enter on the docked panel")
+        self.assert_keys_go(PANEL_CAPTION, FOCUS_A, "after Enter")
+        self.assertEqual(mci_commands(prog), [OPEN], "exactly one command")
+
+    def test_keys_after_the_tray_menu_reach_no_hidden_window(self):
+        app, s = self.app, self.session
+        prog = app.start()
+        app.wait_tray_icons(1)
+        sw, sh = s.screen_size()
+
+        with self.subTest(case="menu dismissed by a click elsewhere"):
+            menu, _ = app.open_tray_menu()
+            s.click_at(sw // 2, sh // 2)
+            s.wait_for(lambda: menu not in app.unnamed_windows(), what="the menu to close")
+            app.send_keys("alt+c", "alt+a", "alt+f4")
+            # The hidden panel must have taken none of them: once docked and
+            # shown, its Alt+C is the first door command, and it still runs.
+            app.dock(prog)
+            app.send_keys("alt+c")
+            self.eventually(lambda: mci_commands(prog), [CLOSED], what="door commands")
+            self.assertTrue(prog.alive())
+
+        with self.subTest(case="&Opciones with the options window shown"):
+            s.mouse_move(sw // 2, sh // 2)
+            app.park(prog)
+            app.choose_tray_item(0)
+            s.wait_window(OPTIONS_TITLE)
+            app.choose_tray_item(0)
+            self.assert_keys_go(OPTIONS_CAPTION, "", "&Opciones chosen again")
+            app.send_keys("alt+a")  # "&Aceptar" hides the window
+            s.wait_gone(OPTIONS_TITLE)
+            self.assertEqual(mci_commands(prog), [CLOSED], "no door command")
+            self.assertTrue(prog.alive())
+
+    def test_a_right_click_on_a_menu_item_chooses_nothing(self):
+        app, s = self.app, self.session
+        prog = app.start()
+        app.wait_tray_icons(1)
+        for index, item in [(1, "&Cerrar"), (2, "Sobre el autor")]:
+            with self.subTest(item=item):
+                menu, _ = app.open_tray_menu()
+                points = app.menu_item_points(menu)
+                s.click_at(*points[index], button=3)
+                # The menu is still open: a left click on "&Opciones" chooses it.
+                s.click_at(*points[0])
+                s.wait_window(OPTIONS_TITLE)
+                self.assertTrue(prog.alive())
+                self.assertEqual(s.find_windows(ABOUT_TITLE), [])
+                app.send_keys("alt+f4")
+                s.wait_gone(OPTIONS_TITLE)
+
+    def test_an_opener_brings_back_the_minimized_options_window(self):
+        app, s = self.app, self.session
+        prog = app.start()
+        app.wait_tray_icons(1)
+
+        def double_click_icon():
+            s.mouse_move(*s.tray_icon_point(0))
+            s.double_click()
+
+        def cyan_square():
+            app.click_panel("options", app.dock(prog))
+
+        openers = [
+            ("double click on the icon", double_click_icon, True),
+            ("&Opciones", lambda: app.choose_tray_item(0), True),
+            # the poll raises the panel, and activates it, while the pointer
+            # stays in the corner
+            ("cyan square", cyan_square, False),
+        ]
+        app.choose_tray_item(0)
+        win = s.wait_window(OPTIONS_TITLE)
+        shown = s.wait_stable_geometry(win)
+        for name, opener, foreground in openers:
+            with self.subTest(opener=name):
+                self.assert_keys_go(OPTIONS_CAPTION, "", "before minimizing")
+                app.send_keys("alt+space", "n")
+                self.eventually(lambda: app.window_state(OPTIONS_CAPTION), (True, True),
+                                what="options window minimized")
+                opener()
+                self.eventually(lambda: app.window_state(OPTIONS_CAPTION), (True, False),
+                                what=f"options window restored by the {name}")
+                self.assertEqual(s.wait_stable_geometry(win), shown, "at its place and size again")
+                if foreground:
+                    self.assert_keys_go(OPTIONS_CAPTION, "", f"{name}: in front")
+        self.assertTrue(prog.alive())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
