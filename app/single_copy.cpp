@@ -1,0 +1,24 @@
+#include "app/single_copy.h"
+
+#include "app/program.h"
+
+namespace single_copy {
+
+const char* const kMutexName = "Global\\Talvora talvo.exe";
+const char* const kLocalMutexName = "Talvora talvo.exe";
+
+bool TakeMutex(Program& program) {
+    sys::System& system = program.system;
+    uint32_t error = 0;
+    sys::Handle mutex = system.CreateMutex(kMutexName, &error);
+    // A name that exists but may not be opened is another user's copy.
+    if (mutex == 0 && error == static_cast<uint32_t>(sys::kErrorAccessDenied)) return true;
+    // No machine-wide namespace on this system: the session's is all there is.
+    if (mutex == 0) mutex = system.CreateMutex(kLocalMutexName, &error);
+    if (mutex == 0) return true;
+    // Never closed: the name stays taken until this process ends.
+    program.singleCopyMutex = mutex;
+    return error == static_cast<uint32_t>(sys::kErrorAlreadyExists);
+}
+
+}  // namespace single_copy
