@@ -1,5 +1,8 @@
 #include "app/single_copy.h"
 
+#include <string>
+
+#include "app/locator.h"
 #include "app/program.h"
 
 namespace single_copy {
@@ -9,6 +12,11 @@ const char* const kLocalMutexName = "Talvora talvo.exe";
 
 bool TakeMutex(Program& program) {
     sys::System& system = program.system;
+    // A copy under another file name is never counted by a walk: it leaves
+    // the mutex to the copies that are, and is refused at a second match
+    // as before.
+    std::string own = system.OwnExecutablePath();
+    if (!own.empty() && !locator::EntryNamesExecutable(own)) return true;
     uint32_t error = 0;
     sys::Handle mutex = system.CreateMutex(kMutexName, &error);
     // A name that exists but may not be opened is another user's copy.

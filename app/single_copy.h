@@ -11,7 +11,8 @@ extern const char* const kLocalMutexName;  // where there is no machine-wide nam
 
 // Takes the mutex, before the process walk, and keeps its handle for the
 // rest of the run. True when another copy took it first, or when that
-// cannot be told (then a second copy in the walk is refused as before).
+// cannot be told, or when this copy runs under another file name (then a
+// second copy in the walk is refused as before).
 bool TakeMutex(Program& program);
 
 }  // namespace single_copy

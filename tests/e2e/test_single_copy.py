@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from talvo import REFUSAL_TITLE, TalvoTestCase, msgbox_prompts, tpp
+from talvo import REFUSAL_TITLE, Talvo, TalvoTestCase, msgbox_prompts, tpp
 
 REFUSAL = "Este programa ya esta ejecutandose y no sera ejecutado nuevamente ;)"
 FIRST_RUN = [
@@ -172,6 +172,31 @@ class TwoStartedOnAColdPrefix(_StartedTogether):
     def test_two_a_tenth_of_a_second_apart_as_the_first_programs(self):
         # nothing has run in this prefix yet: both start the server's world
         self.check_exactly_one_runs(self.start_together(2, gap=0.1))
+
+
+class CopyUnderAnotherName(_StartedTogether):
+    def test_runs_beside_talvo_exe_whichever_starts_first(self):
+        # The walk looks for "talvo.exe" only: a renamed copy is never
+        # counted, though it takes the mutex too.
+        app, s = self.app, self.session
+        renamed = Talvo(s, folder="Program Files/Otra", name="Copia de talvo.exe")
+        for first, second in ((app, renamed), (renamed, app)):
+            one = first.start(channels="-all,+msgbox")
+            first.wait_tray_icons(1)
+            two = second.start(channels="-all,+msgbox")
+            app.wait_tray_icons(2)
+            self.assertEqual(msgbox_prompts(one) + msgbox_prompts(two), [], "no refusal")
+            self.assertTrue(one.alive() and two.alive())
+            app.end_all()
+            app.keep_desktop()
+
+        # and beside a renamed copy that came first, copies started together
+        # still leave exactly one talvo.exe
+        renamed.start()
+        progs = self.start_together(2)
+        (left,) = self.close_refusal_boxes(progs, 1)
+        app.wait_tray_icons(2)
+        self.assertEqual(msgbox_prompts(left), [])
 
 
 if __name__ == "__main__":

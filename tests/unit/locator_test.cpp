@@ -65,12 +65,14 @@ TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
     const std::string global = single_copy::kMutexName, local = single_copy::kLocalMutexName;
     const std::vector<std::string> one = {"talvo.exe", "explorer.exe"};
     const std::vector<std::string> two = {"talvo.exe", "explorer.exe", "TALVO.EXE"};
+    const std::string renamed = "C:\\Program Files\\Talvora\\copia de talvo.exe";
     struct Case {
         const char* what;
         std::vector<std::string> entries;
         Mutexes mutexes;
         bool refused;
         std::multiset<std::string> held;  // by this copy afterwards
+        std::string own = "C:\\Program Files\\Talvora\\TALVO.EXE";
     } cases[] = {
         {"started together, this copy first", two, {}, false, {global}},
         {"a copy that came first", two, {{global}, {}, true}, true, {global}},
@@ -81,10 +83,15 @@ TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
         {"no machine-wide names, a copy came first", two, {{local}, {}, false}, true, {local}},
         {"no name can be taken: as without the mutex", two, {{}, {local}, false}, true, {}},
         {"no name can be taken, one match", one, {{}, {local}, false}, false, {}},
+        // never counted itself: leaves the mutex to those that are
+        {"this copy under another name, two others", two, {}, true, {}, renamed},
+        {"this copy under another name, one other", one, {{global}, {}, true}, false, {}, renamed},
+        {"no own path: taken as a copy that counts", two, {}, false, {global}, ""},
     };
     for (const Case& c : cases) {
         ProgramFixture f;
         f.system.processes = c.entries;
+        f.system.ownPath = c.own;
         f.system.mutexesElsewhere = c.mutexes.elsewhere;
         f.system.mutexesDenied = c.mutexes.denied;
         f.system.globalNamespace = c.mutexes.globalNamespace;
@@ -94,7 +101,7 @@ TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
         EXPECT_EQ(f.backend.Ended(), c.refused) << c.what;
         if (!c.refused) {
             EXPECT_EQ(r.MatchCount, static_cast<int16_t>(c.entries == two ? 2 : 1)) << c.what;
-            EXPECT_EQ(r.SettingsPath, "c:\\program files\\talvora\\Settings.kvr") << c.what;
+            EXPECT_EQ(r.SettingsPath, c.own.empty() ? "" : "c:\\program files\\talvora\\Settings.kvr") << c.what;
         }
         EXPECT_EQ(f.system.MutexesHeld(), c.held) << c.what;
         EXPECT_EQ(f.system.MutexesHeld().empty(), f.program.singleCopyMutex == 0) << c.what;
