@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/single_copy.h"
 #include "dialogs/form3.h"
 #include "platform/numeric.h"
 #include "settings/settings.h"
@@ -70,6 +71,9 @@ std::string SettingsPathFor(tk::TextBox& scratch, const std::string& exePath) {
 
 Result LocateExecutable(Program& program, Mode mode) {
     Result result;
+    // Taken before the walk: a copy that took it first is already in the
+    // list the walk sees.
+    bool anotherCopyFirst = mode == Mode::CountAndRefuse && single_copy::TakeMutex(program);
     FillProcessList(program);
     Form3& form3 = program.form3.Get();
     const tk::ListBox& list = form3.lstApp4;
@@ -78,7 +82,9 @@ Result LocateExecutable(Program& program, Mode mode) {
         result.ExeFound = -1;
         if (mode != Mode::CountAndRefuse) continue;
         ++result.MatchCount;
-        if (result.MatchCount > 1) {
+        // Copies started together see each other: only the one that took
+        // the mutex first goes on.
+        if (result.MatchCount > 1 && anotherCopyFirst) {
             program.runtime.MsgBox(kRefusalPrompt, tk::kMbOkOnly, std::string(kRefusalTitle));
             program.runtime.End();
         }

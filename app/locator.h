@@ -42,7 +42,8 @@ bool EntryNamesExecutable(const std::string& entry);
 std::string SettingsPathFor(tk::TextBox& scratch, const std::string& exePath);
 
 // Walks the processes, matches, and cuts the directory. In CountAndRefuse
-// mode a second match shows the refusal and ends the program.
+// mode the single-copy mutex is taken first, and a second match shows the
+// refusal and ends the program when another copy took the mutex first.
 Result LocateExecutable(Program& program, Mode mode);
 
 }  // namespace locator

@@ -15,6 +15,8 @@ Program::Program(tk::Runtime& rt, sys::System& sys)
 Program::~Program() = default;
 
 void Program::Start() {
+    // Before anything is loaded: no library by name from the current folder.
+    system.RestrictLibrarySearch();
     runtime.onTaskbarCreated = [this] { tray::OnTaskbarCreated(*this); };
     // The start-up window has its native window from the start, placed
     // and hidden, as any program's main window does.

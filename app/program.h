@@ -21,6 +21,9 @@ public:
     tk::FormSlot<Form2> form2;
     tk::FormSlot<Form3> form3;
 
+    // Held for the whole run, so copies started later see this one first.
+    sys::Handle singleCopyMutex = 0;
+
     // Creates the start-up window; its Load is the start-up sequence.
     void Start();
 };

@@ -248,7 +248,7 @@ bool FakeSystem::Process32Next(Handle snapshot, ProcessEntry32* entry) {
 
 bool FakeSystem::CloseHandle(Handle handle) {
     log.push_back("CloseHandle(" + Hex(handle) + ")");
-    return snapshots_.erase(handle) > 0;
+    return snapshots_.erase(handle) + mutexes_.erase(handle) > 0;
 }
 
 // The platform hands the path over as a C string.
@@ -360,5 +360,35 @@ bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) 
     if (message == kNimDelete) return icons.erase(id) > 0;
     return false;
 }
+
+// --- named mutexes; the library search
+
+Handle FakeSystem::CreateMutex(const char* name, uint32_t* lastError) {
+    std::string n = Str(name);
+    uint32_t error = 0;
+    Handle h = 0;
+    bool exists = mutexesElsewhere.count(n) > 0 || mutexesDenied.count(n) > 0;
+    for (const auto& held : mutexes_) exists |= held.second == n;
+    if (name && !globalNamespace && n.compare(0, 7, "Global\\") == 0) {
+        error = 3;  // ERROR_PATH_NOT_FOUND
+    } else if (name && mutexesDenied.count(n)) {
+        error = kErrorAccessDenied;
+    } else {
+        h = nextHandle_++;
+        if (name) mutexes_[h] = n;
+        if (name && exists) error = kErrorAlreadyExists;
+    }
+    log.push_back("CreateMutex(" + n + ") = " + Hex(h) + ", " + std::to_string(error));
+    if (lastError) *lastError = error;
+    return h;
+}
+
+std::multiset<std::string> FakeSystem::MutexesHeld() const {
+    std::multiset<std::string> out;
+    for (const auto& held : mutexes_) out.insert(held.second);
+    return out;
+}
+
+void FakeSystem::RestrictLibrarySearch() { log.push_back("RestrictLibrarySearch()"); }
 
 }  // namespace sys

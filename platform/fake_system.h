@@ -43,6 +43,21 @@ public:
     long RegQueryValueEx(Handle key, const char* valueName) override;
     long RegCloseKey(Handle key) override;
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
+    Handle CreateMutex(const char* name, uint32_t* lastError) override;
+    void RestrictLibrarySearch() override;
+
+    // --- named mutexes, as the platform keeps them: a name exists while
+    // any process holds a handle to it. Tests set what other processes
+    // hold; the fake adds the handles of this one.
+    std::set<std::string> mutexesElsewhere;
+    // Held elsewhere and not to be opened by this user (another user's,
+    // with its default security).
+    std::set<std::string> mutexesDenied;
+    // False where the machine-wide "Global\\" namespace does not exist: such
+    // names then fail as a path that is not found.
+    bool globalNamespace = true;
+    // Names this process holds handles to, one entry per handle.
+    std::multiset<std::string> MutexesHeld() const;
 
     // --- what tests set
     Point cursor;
@@ -78,6 +93,7 @@ private:
     };
     std::map<Handle, Snapshot> snapshots_;
     std::map<Handle, std::pair<Handle, std::string>> keys_;  // open key -> (root, subkey)
+    std::map<Handle, std::string> mutexes_;                   // open mutex -> name
     Handle nextHandle_ = 0x5000;
 };
 

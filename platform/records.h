@@ -55,5 +55,6 @@ constexpr uint32_t kRegSz = 1;
 constexpr long kErrorSuccess = 0;
 constexpr long kErrorFileNotFound = 2;
 constexpr long kErrorAccessDenied = 5;
+constexpr long kErrorAlreadyExists = 183;
 
 }  // namespace sys

@@ -58,6 +58,17 @@ public:
 
     // shell32
     virtual bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) = 0;
+
+    // kernel32: one copy at a time and libraries from the system only.
+    // A named mutex, not owned, with default security; the handle is
+    // closed with CloseHandle. `lastError` gets the platform's last error
+    // after the call: 0 for a new mutex, kErrorAlreadyExists when the name
+    // was there already (the handle is valid then too).
+    virtual Handle CreateMutex(const char* name, uint32_t* lastError) = 0;
+    // Takes the current directory (and, where the platform can, every
+    // folder but the system's) out of the search for libraries loaded by
+    // name, for the rest of the run.
+    virtual void RestrictLibrarySearch() = 0;
 };
 
 }  // namespace sys

@@ -7,7 +7,14 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
+
+// Newer than the oldest headers this builds with; the values are the
+// platform's.
+#ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#endif
 
 // windows.h maps these names to their A/W variants; the interface uses the
 // plain names and calls the ANSI functions explicitly below.
@@ -21,6 +28,7 @@
 #undef RegQueryValueEx
 #undef Process32First
 #undef Process32Next
+#undef CreateMutex
 
 namespace sys {
 
@@ -72,9 +80,11 @@ uint32_t Win32System::MciSendString(const char* command, char* returnBuffer, uin
                                     Handle callbackWindow) {
     // winmm, and the libraries it pulls in, load only when a door button
     // is first used: the program starts faster without them.
+    // Only the system's copy: a winmm.dll beside the program or in the
+    // current folder would otherwise be loaded and run.
     using Send = MCIERROR(WINAPI*)(LPCSTR, LPSTR, UINT, HWND);
     static const Send send = [] {
-        HMODULE winmm = LoadLibraryA("winmm.dll");
+        HMODULE winmm = As<HMODULE>(LoadSystemLibrary(L"winmm.dll"));
         return winmm ? reinterpret_cast<Send>(reinterpret_cast<void*>(GetProcAddress(winmm, "mciSendStringA")))
                      : nullptr;
     }();
@@ -176,6 +186,63 @@ bool Win32System::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data)
     std::memset(&native, 0, sizeof native);
     std::memcpy(&native, data, sizeof *data);
     return ::Shell_NotifyIconA(message, &native) != FALSE;
+}
+
+// --- one copy at a time; libraries from the system only
+
+namespace {
+
+template <class Fn>
+Fn Kernel32Function(const char* name) {
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    return kernel32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel32, name))) : nullptr;
+}
+
+// The system folder, without a trailing backslash; empty on failure.
+std::wstring SystemDirectory() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        UINT n = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return std::wstring(buffer.data(), n);
+        buffer.resize(n);  // too small: n is the size needed, NUL included
+    }
+}
+
+}  // namespace
+
+Handle Win32System::CreateMutex(const char* name, uint32_t* lastError) {
+    ::SetLastError(ERROR_SUCCESS);
+    HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name);
+    if (lastError) *lastError = ::GetLastError();
+    return Of(mutex);
+}
+
+void Win32System::RestrictLibrarySearch() {
+    // Windows XP SP1 on: an empty DLL directory takes the current directory
+    // out of the search.
+    using SetDllDirectory = BOOL(WINAPI*)(LPCWSTR);
+    if (auto set = Kernel32Function<SetDllDirectory>("SetDllDirectoryW")) set(L"");
+    // Windows 8, and Vista and 7 with their loader update: libraries loaded
+    // by name come from the system folder only.
+    using SetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
+    if (auto set = Kernel32Function<SetDefaultDllDirectories>("SetDefaultDllDirectories")) {
+        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    }
+}
+
+Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag) {
+    // The system-only search flag comes with AddDllDirectory; it also
+    // finds the library's own imports in the system folder.
+    if (searchFlag && Kernel32Function<void*>("AddDllDirectory")) {
+        if (HMODULE module = ::LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return Of(module);
+    }
+    // Older systems: the full path; its own imports are then searched from
+    // the system folder first, not from the program's.
+    std::wstring folder = SystemDirectory();
+    if (folder.empty()) return 0;
+    std::wstring path = folder + L"\\" + fileName;
+    return Of(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 }  // namespace sys

@@ -3,7 +3,7 @@
 // Implements:
 //   user32    GetCursorPos, BringWindowToTop, SetWindowRgn
 //   gdi32     CreateEllipticRgn
-//   winmm     mciSendStringA (loaded on first use)
+//   winmm     mciSendStringA (loaded on first use, from the system folder)
 //   kernel32  CreateToolhelp32Snapshot, Process32First, Process32Next (ANSI),
 //             CloseHandle, GetModuleFileNameA (own executable path),
 //             GetPrivateProfileStringA, WritePrivateProfileStringA,
@@ -11,6 +11,8 @@
 //   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExA, RegDeleteValueA,
 //             RegQueryValueExA (existence only), RegCloseKey
 //   shell32   Shell_NotifyIconA (88-byte first-version record)
+//   kernel32  CreateMutexA; SetDefaultDllDirectories and SetDllDirectoryW
+//             where the platform has them (looked up at run time)
 //
 // Results keep the platform's meaning: the snapshot call returns
 // INVALID_HANDLE_VALUE (0xFFFFFFFF) as is, registry calls return Win32
@@ -54,6 +56,15 @@ public:
     long RegCloseKey(Handle key) override;
 
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
+
+    Handle CreateMutex(const char* name, uint32_t* lastError) override;
+    void RestrictLibrarySearch() override;
 };
+
+// Loads a library of the system folder by its file name, never one from
+// elsewhere; 0 when there is none. With `searchFlag` it first asks for the
+// platform's system-only search, where the platform has it; otherwise, or
+// when that fails, it names the file by its full path in the system folder.
+Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag = true);
 
 }  // namespace sys

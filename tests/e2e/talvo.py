@@ -99,9 +99,10 @@ class Talvo:
     def dpi(self):
         return self.s.dpi or 96
 
-    def start(self, channels=None, cwd=None, wait_placed=True):
+    def start(self, channels=None, cwd=None, wait_placed=True, env=None):
         """Start a copy; unless told otherwise wait until its panel has been
-        placed beyond the right edge, which is the end of its start-up."""
+        placed beyond the right edge, which is the end of its start-up.
+        env: variables to add to or change in the program's environment."""
         # The pointer away from the hot corner, or the panel would slide in
         # before it could be seen placed.
         sw, sh = self.s.screen_size()
@@ -109,7 +110,7 @@ class Talvo:
         # Started from elsewhere: the settings must follow the executable,
         # not the current directory.
         prog = self.s.start(self.exe, channels=channels,
-                            cwd=cwd or str(self.s.drive_c))
+                            cwd=cwd or str(self.s.drive_c), env=env)
         prog.panel = None
         if wait_placed:
             prog.panel = self._placed_panel(prog, unseen_ok=True)

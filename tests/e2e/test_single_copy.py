@@ -1,10 +1,13 @@
 """Starting talvo.exe: the settings file it makes beside itself on the first
-start, the refusal of a second copy, and a start that finds its settings."""
+start, the refusal of a second copy, copies started together, and a start
+that finds its settings."""
 
 import os
+import subprocess
+import time
 import unittest
 
-from talvo import REFUSAL_TITLE, TalvoTestCase, msgbox_prompts, tpp
+from talvo import REFUSAL_TITLE, Talvo, TalvoTestCase, msgbox_prompts, tpp
 
 REFUSAL = "Este programa ya esta ejecutandose y no sera ejecutado nuevamente ;)"
 FIRST_RUN = [
@@ -84,6 +87,116 @@ class StartUp(TalvoTestCase):
         prog.wait(timeout=10)
         self.assertEqual(app.settings_file.read_bytes(), stored)
         self.assertEqual(app.settings_file.stat().st_mtime, 1_000_000_000)
+
+
+class _StartedTogether(TalvoTestCase):
+    """Copies started at (about) the same moment, as a double double-click
+    or a logon entry racing the user make them: each copy's walk sees the
+    others, and exactly one of them must go on. Each scenario is a class of
+    its own, so it has a fresh prefix."""
+
+    def start_together(self, count, gap=0.0):
+        app, s = self.app, self.session
+        sw, sh = s.screen_size()
+        s.mouse_move(sw // 2, sh // 2)
+        progs = []
+        for i in range(count):
+            if i and gap:
+                # the stimulus itself: the next double-click comes this much later
+                time.sleep(gap)
+            progs.append(s.start(app.exe, channels="-all,+msgbox", cwd=str(s.drive_c)))
+            progs[-1].panel = None
+        return progs
+
+    def warm_up(self):
+        """The server and the desktop up and kept, as on a machine in use."""
+        self.session.run_wine(["reg", "query", r"HKCU\Software\Wine"], check=True)
+        self.app.keep_desktop()
+
+    def close_refusal_boxes(self, progs, count):
+        """Wait for `count` refusal boxes and close each one with Return, as
+        a user does; return the copies that are left."""
+        s = self.session
+        s.wait_for(lambda: len(s.find_windows(REFUSAL_TITLE)) >= count, timeout=90,
+                   what=f"{count} refusal box(es)")
+        for _ in range(count):
+            # The boxes stand one on another: the click goes to the one on
+            # top, which then gets the keyboard.
+            x, y, w, h = s.geometry(s.wait_window(REFUSAL_TITLE))
+            s.mouse_move(x + w // 2, y + h // 3)
+            box = s.wait_for(lambda: self.window_under_pointer(), what="the box on top")
+            self.app.give_keyboard(box, (x + w // 2, y + h // 3))
+            s.key("Return")
+            s.wait_for(lambda: box not in s.find_windows(REFUSAL_TITLE), timeout=10,
+                       what="the box to close")
+        self.eventually(lambda: sum(p.alive() for p in progs), 1, timeout=20,
+                        what="copies running after the boxes are closed")
+        return [p for p in progs if p.alive()]
+
+    def window_under_pointer(self):
+        res = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.session.env(),
+                             capture_output=True, text=True, timeout=30)
+        vals = dict(line.split("=", 1) for line in res.stdout.split() if "=" in line)
+        win = int(vals.get("WINDOW", "0"))
+        return win if win in self.session.find_windows(REFUSAL_TITLE) else None
+
+    def check_exactly_one_runs(self, progs):
+        app, s = self.app, self.session
+        count = len(progs)
+        (left,) = self.close_refusal_boxes(progs, count - 1)
+        refused = [p for p in progs if p is not left]
+        for p in refused:
+            self.assertEqual(msgbox_prompts(p), [REFUSAL], "the refusal, once, and nothing else")
+        self.assertEqual(msgbox_prompts(left), [], "the copy that goes on shows no box")
+        app.wait_tray_icons(1)
+        self.assertEqual(s.find_windows(REFUSAL_TITLE), [], "no box left or come later")
+        sw, _ = s.screen_size()
+        self.assertEqual(app.dock(left)[0], sw - 300 / tpp(self.dpi), "its panel docks")
+        self.assertTrue(left.alive())
+        self.assertEqual(app.settings(), FIRST_RUN, "one first-run file, whole")
+
+
+class TwoStartedTogether(_StartedTogether):
+    def test_two_at_the_same_instant(self):
+        self.warm_up()
+        self.check_exactly_one_runs(self.start_together(2))
+
+
+class TenStartedTogether(_StartedTogether):
+    def test_ten_at_the_same_instant(self):
+        self.warm_up()
+        self.check_exactly_one_runs(self.start_together(10))
+
+
+class TwoStartedOnAColdPrefix(_StartedTogether):
+    def test_two_a_tenth_of_a_second_apart_as_the_first_programs(self):
+        # nothing has run in this prefix yet: both start the server's world
+        self.check_exactly_one_runs(self.start_together(2, gap=0.1))
+
+
+class CopyUnderAnotherName(_StartedTogether):
+    def test_runs_beside_talvo_exe_whichever_starts_first(self):
+        # The walk looks for "talvo.exe" only: a renamed copy is never
+        # counted, though it takes the mutex too.
+        app, s = self.app, self.session
+        renamed = Talvo(s, folder="Program Files/Otra", name="Copia de talvo.exe")
+        for first, second in ((app, renamed), (renamed, app)):
+            one = first.start(channels="-all,+msgbox")
+            first.wait_tray_icons(1)
+            two = second.start(channels="-all,+msgbox")
+            app.wait_tray_icons(2)
+            self.assertEqual(msgbox_prompts(one) + msgbox_prompts(two), [], "no refusal")
+            self.assertTrue(one.alive() and two.alive())
+            app.end_all()
+            app.keep_desktop()
+
+        # and beside a renamed copy that came first, copies started together
+        # still leave exactly one talvo.exe
+        renamed.start()
+        progs = self.start_together(2)
+        (left,) = self.close_refusal_boxes(progs, 1)
+        app.wait_tray_icons(2)
+        self.assertEqual(msgbox_prompts(left), [])
 
 
 if __name__ == "__main__":

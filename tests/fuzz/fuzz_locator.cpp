@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/locator.h"
+#include "app/single_copy.h"
 #include "fuzz_program.h"
 #include "platform/numeric.h"
 
@@ -40,10 +41,16 @@ bool NamesUs(const std::string& listed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> lines = Lines(data, size);
-    for (bool counting : {false, true}) {
+    // A renamed copy is never counted: it takes no mutex and is refused
+    // at a second match whoever came first.
+    std::string ownName = tk::UpToNul(lines[0]);
+    bool renamed = !ownName.empty() && !NamesUs(ownName);
+    for (int run = 0; run < 3; ++run) {
+        bool counting = run > 0, anotherFirst = run == 2;
         FuzzProgram f;
         f.system.ownPath = lines[0];
         f.system.processes.assign(lines.begin() + 1, lines.end());
+        if (anotherFirst) f.system.mutexesElsewhere = {single_copy::kMutexName};
         locator::Result r;
         f.backend.Run([&] {
             r = locator::LocateExecutable(f.program, counting ? locator::Mode::CountAndRefuse : locator::Mode::Plain);
@@ -52,8 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int expected = 0;
         for (const std::string& e : f.system.processes) expected += NamesUs(AsListed(e)) ? 1 : 0;
         if (counting) {
-            FUZZ_CHECK(f.backend.Ended() == (expected > 1));
-            if (expected > 1) continue;  // ended inside the scan
+            bool refused = expected > 1 && (anotherFirst || renamed);
+            FUZZ_CHECK(f.backend.Ended() == refused);
+            FUZZ_CHECK(f.system.MutexesHeld().size() == (renamed ? 0u : 1u));
+            if (refused) continue;  // ended inside the scan
             FUZZ_CHECK(r.MatchCount == expected);
         }
         FUZZ_CHECK((r.ExeFound != 0) == (expected > 0));

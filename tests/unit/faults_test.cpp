@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/locator.h"
+#include "app/single_copy.h"
 #include "dialogs/options.h"
 #include "program_fixture.h"
 
@@ -173,6 +174,7 @@ TEST(Faults, AWalkLargerThanTheListKeepsItsNewestEntries) {
         ProgramFixture f;
         f.system.processes = Fillers(40000);
         f.system.processes.insert(f.system.processes.end(), c.tail.begin(), c.tail.end());
+        f.system.mutexesElsewhere = {single_copy::kMutexName};  // the other copy came first
         f.Start();
         const tk::ListBox& list = f.form3().lstApp4;
         EXPECT_EQ(list.ListCount(), tk::ListBox::kMaxItems) << c.what;

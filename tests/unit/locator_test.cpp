@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/locator.h"
+#include "app/single_copy.h"
 #include "program_fixture.h"
 
 namespace {
@@ -10,6 +11,13 @@ struct Located {
     locator::Result result;
     bool refused = false;
     bool ended = false;
+};
+
+// Another copy's hold on the single-copy mutex, as the platform shows it.
+struct Mutexes {
+    std::set<std::string> elsewhere;
+    std::set<std::string> denied;
+    bool globalNamespace = true;
 };
 
 Located LocateAtStartup(const std::vector<std::string>& entries, bool snapshotFails = false) {
@@ -53,10 +61,95 @@ TEST(Locator, CountsEachEntryThatNamesTheExecutable) {
     }
 }
 
-TEST(Locator, ASecondRunningCopyIsRefusedAndEnds) {
-    Located l = LocateAtStartup({"talvo.exe", "explorer.exe", "TALVO.EXE"});
-    EXPECT_TRUE(l.refused);
-    EXPECT_TRUE(l.ended);
+TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
+    const std::string global = single_copy::kMutexName, local = single_copy::kLocalMutexName;
+    const std::vector<std::string> one = {"talvo.exe", "explorer.exe"};
+    const std::vector<std::string> two = {"talvo.exe", "explorer.exe", "TALVO.EXE"};
+    const std::string renamed = "C:\\Program Files\\Talvora\\copia de talvo.exe";
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries;
+        Mutexes mutexes;
+        bool refused;
+        std::multiset<std::string> held;  // by this copy afterwards
+        std::string own = "C:\\Program Files\\Talvora\\TALVO.EXE";
+    } cases[] = {
+        {"started together, this copy first", two, {}, false, {global}},
+        {"a copy that came first", two, {{global}, {}, true}, true, {global}},
+        {"a copy under another name holds it", one, {{global}, {}, true}, false, {global}},
+        {"another user's copy, closed to us", two, {{}, {global}, true}, true, {}},
+        {"another user's copy, one match", one, {{}, {global}, true}, false, {}},
+        {"no machine-wide names, first", two, {{}, {}, false}, false, {local}},
+        {"no machine-wide names, a copy came first", two, {{local}, {}, false}, true, {local}},
+        {"no name can be taken: as without the mutex", two, {{}, {local}, false}, true, {}},
+        {"no name can be taken, one match", one, {{}, {local}, false}, false, {}},
+        // never counted itself: leaves the mutex to those that are
+        {"this copy under another name, two others", two, {}, true, {}, renamed},
+        {"this copy under another name, one other", one, {{global}, {}, true}, false, {}, renamed},
+        {"no own path: taken as a copy that counts", two, {}, false, {global}, ""},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.processes = c.entries;
+        f.system.ownPath = c.own;
+        f.system.mutexesElsewhere = c.mutexes.elsewhere;
+        f.system.mutexesDenied = c.mutexes.denied;
+        f.system.globalNamespace = c.mutexes.globalNamespace;
+        locator::Result r;
+        f.backend.Run([&] { r = locator::LocateExecutable(f.program, locator::Mode::CountAndRefuse); });
+        EXPECT_EQ(f.backend.MessageBoxes().size(), c.refused ? 1u : 0u) << c.what;
+        EXPECT_EQ(f.backend.Ended(), c.refused) << c.what;
+        if (!c.refused) {
+            EXPECT_EQ(r.MatchCount, static_cast<int16_t>(c.entries == two ? 2 : 1)) << c.what;
+            EXPECT_EQ(r.SettingsPath, c.own.empty() ? "" : "c:\\program files\\talvora\\Settings.kvr") << c.what;
+        }
+        EXPECT_EQ(f.system.MutexesHeld(), c.held) << c.what;
+        EXPECT_EQ(f.system.MutexesHeld().empty(), f.program.singleCopyMutex == 0) << c.what;
+    }
+}
+
+TEST(Locator, TheMutexComesBeforeTheWalkAndTheRefusalInsideTheScan) {
+    ProgramFixture f;
+    f.system.processes = {"talvo.exe", "c:\\otra\\talvo.exe", "explorer.exe", "talvo.exe"};
+    f.system.mutexesElsewhere = {single_copy::kMutexName};
+    std::vector<std::string> logAtTheBox;
+    std::string scratchAtTheBox;
+    std::multiset<std::string> heldAtTheBox;
+    f.backend.onMessageBox = [&](const tk::MessageBoxCall&) {
+        logAtTheBox = f.system.log;
+        scratchAtTheBox = f.form3().Text1.Text();
+        heldAtTheBox = f.system.MutexesHeld();
+        return tk::kIdOk;
+    };
+    f.Start();
+    ASSERT_EQ(f.backend.MessageBoxes().size(), 1u) << "one box, at the second match";
+    EXPECT_EQ(f.backend.MessageBoxes()[0].prompt, locator::kRefusalPrompt);
+    EXPECT_EQ(f.backend.MessageBoxes()[0].title, locator::kRefusalTitle);
+    EXPECT_TRUE(f.backend.Ended());
+    ASSERT_GE(logAtTheBox.size(), 3u);
+    EXPECT_EQ(logAtTheBox[0], "RestrictLibrarySearch()");
+    EXPECT_EQ(logAtTheBox[1].rfind("CreateMutex(Global\\Talvora talvo.exe) = ", 0), 0u) << logAtTheBox[1];
+    EXPECT_EQ(logAtTheBox[1].substr(logAtTheBox[1].size() - 5), ", 183");
+    EXPECT_EQ(logAtTheBox[2], "CreateToolhelp32Snapshot(2, 0)");
+    EXPECT_EQ(scratchAtTheBox, "Text1") << "no directory cut before the refusal";
+    EXPECT_EQ(heldAtTheBox, std::multiset<std::string>{single_copy::kMutexName}) << "held while the box is open";
+    // Nothing after the box: no settings read, the mutex never closed.
+    EXPECT_EQ(f.system.log.size(), logAtTheBox.size());
+    EXPECT_EQ(f.system.MutexesHeld().size(), 1u);
+}
+
+TEST(Locator, OnlyTheStartUpTakesTheMutexAndKeepsItForTheRun) {
+    ProgramFixture f;
+    f.Start();
+    sys::Handle mutex = f.program.singleCopyMutex;
+    ASSERT_NE(mutex, 0u);
+    // as "&Aceptar" and "&Cancelar" run it
+    for (int run = 0; run < 2; ++run) {
+        f.backend.Run([&] { locator::LocateExecutable(f.program, locator::Mode::Plain); });
+    }
+    EXPECT_EQ(f.system.Calls("CreateMutex").size(), 1u);
+    EXPECT_EQ(f.program.singleCopyMutex, mutex);
+    EXPECT_EQ(f.system.MutexesHeld(), std::multiset<std::string>{single_copy::kMutexName});
 }
 
 TEST(Locator, AFailedSnapshotAppendsNothing) {

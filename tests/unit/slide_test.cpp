@@ -1,6 +1,7 @@
 // The hot-corner slide controller, as trajectories on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "app/single_copy.h"
 #include "panel/slide.h"
 #include "program_fixture.h"
 
@@ -165,6 +166,7 @@ TEST_F(Slide, PollOutsideTheCornerWithAParkedPanelMovesNothing) {
 
 TEST_F(Slide, TicksBeforePlacementWhileTheRefusalBoxIsOpen) {
     system.processes = {"talvo.exe", "talvo.exe"};
+    system.mutexesElsewhere = {single_copy::kMutexName};
     struct Seen {
         float left;
         float width;

@@ -1,0 +1,32 @@
+#include "app/single_copy.h"
+
+#include <string>
+
+#include "app/locator.h"
+#include "app/program.h"
+
+namespace single_copy {
+
+const char* const kMutexName = "Global\\Talvora talvo.exe";
+const char* const kLocalMutexName = "Talvora talvo.exe";
+
+bool TakeMutex(Program& program) {
+    sys::System& system = program.system;
+    // A copy under another file name is never counted by a walk: it leaves
+    // the mutex to the copies that are, and is refused at a second match
+    // as before.
+    std::string own = system.OwnExecutablePath();
+    if (!own.empty() && !locator::EntryNamesExecutable(own)) return true;
+    uint32_t error = 0;
+    sys::Handle mutex = system.CreateMutex(kMutexName, &error);
+    // A name that exists but may not be opened is another user's copy.
+    if (mutex == 0 && error == static_cast<uint32_t>(sys::kErrorAccessDenied)) return true;
+    // No machine-wide namespace on this system: the session's is all there is.
+    if (mutex == 0) mutex = system.CreateMutex(kLocalMutexName, &error);
+    if (mutex == 0) return true;
+    // Never closed: the name stays taken until this process ends.
+    program.singleCopyMutex = mutex;
+    return error == static_cast<uint32_t>(sys::kErrorAlreadyExists);
+}
+
+}  // namespace single_copy
