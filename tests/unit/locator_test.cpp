@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/locator.h"
+#include "platform/text16.h"
 #include "program_fixture.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST(Locator, AFailedSnapshotAppendsNothing) {
     EXPECT_EQ(f.form3().lstApp4.ListCount(), 0);
     EXPECT_EQ(r.ExeFound, 0);
     EXPECT_TRUE(f.system.Calls("CloseHandle").empty());
-    EXPECT_EQ(r.SettingsPath, "c:\\program files\\talvora\\Settings.kvr");  // our own path all the same
+    EXPECT_EQ(sys::Utf8(r.SettingsPath), "c:\\program files\\talvora\\Settings.kvr");  // our own path all the same
 }
 
 TEST(Locator, SettingsPathIsOurOwnDirectory) {
@@ -79,7 +80,9 @@ TEST(Locator, SettingsPathIsOurOwnDirectory) {
     } cases[] = {
         {"C:\\APPS\\TALVO.EXE", "c:\\apps\\talvo.exe", "c:\\apps\\Settings.kvr"},
         {"Z:\\tmp\\Mis Cosas\\talvo.exe", "z:\\tmp\\mis cosas\\talvo.exe", "z:\\tmp\\mis cosas\\Settings.kvr"},
-        {deep, tk::Lowercase(deep), "c:\\" + std::string(300, 'd') + "\\Settings.kvr"},  // whole, not cut at 255
+        // Whole, not cut at 255; a folder past the path limit cannot hold the
+        // file, which goes to the user's own folder.
+        {deep, tk::Lowercase(deep), "C:\\Users\\usuario\\AppData\\Local\\Talvora\\Settings.kvr"},
         {"\\talvo.exe", "\\talvo.exe", ""},
         {"talvo.exe", "talvo.exe", ""},
         {"", "", ""},
@@ -89,8 +92,8 @@ TEST(Locator, SettingsPathIsOurOwnDirectory) {
         f.system.ownPath = c.own;
         locator::Result r;
         f.backend.Run([&] { r = locator::LocateExecutable(f.program, locator::Mode::Plain); });
-        EXPECT_EQ(r.ExePath, c.exePath);
-        EXPECT_EQ(r.SettingsPath, c.settings) << c.own;
+        EXPECT_EQ(sys::Utf8(r.ExePath), c.exePath);
+        EXPECT_EQ(sys::Utf8(r.SettingsPath), c.settings) << c.own;
     }
 }
 
