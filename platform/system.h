@@ -81,7 +81,7 @@ public:
     virtual uint32_t CanReplaceFile(const char16_t* path) = 0;
     // True when the folder is there afterwards.
     virtual bool CreateDirectory(const char16_t* path) = 0;
-    // Fails when `to` is there already.
+    // Fails when `to` is there already; the copy is never read-only.
     virtual bool CopyFile(const char16_t* from, const char16_t* to) = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
     // advapi32: the REG_SZ data in UTF-16, `dataBytes` with its NUL.

@@ -353,7 +353,13 @@ bool Win32System::CreateDirectory(const char16_t* path) {
 }
 
 bool Win32System::CopyFile(const char16_t* from, const char16_t* to) {
-    return ::CopyFileW(W(from), W(to), TRUE) != FALSE;
+    if (!::CopyFileW(W(from), W(to), TRUE)) return false;
+    // The copy is there to be written: it does not keep the read-only mark
+    // that may be why the original could not be.
+    DWORD attributes = ::GetFileAttributesW(W(to));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        ::SetFileAttributesW(W(to), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return true;
 }
 
 void Win32System::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
