@@ -446,13 +446,13 @@ class Talvo:
         hklm, hkcu = out.read_text(encoding="utf-8").split("\n")[:2]
         return hklm, hkcu
 
-    def hold(self, path, seconds, env=None):
-        """Start talvo_tool holding `path` (Linux) unshared for `seconds`;
+    def hold(self, path, ms, env=None):
+        """Start talvo_tool holding `path` (Linux) unshared for `ms` milliseconds;
         return once it holds it, with its Program."""
         ready = self.s.logs / "held.txt"
         ready.unlink(missing_ok=True)
         prog = self.s.start(os.environ["TALVO_TOOL"],
-                            args=("hold", tool_path(self.s.windows_path(path)), str(seconds),
+                            args=("hold", tool_path(self.s.windows_path(path)), str(ms),
                                   tool_path(self.s.windows_path(ready))),
                             cwd=str(self.s.drive_c), env=env)
         self.s.wait_for(lambda: ready.exists() or not prog.alive(), timeout=20, what="the file held")

@@ -1,9 +1,9 @@
 // A small Windows program the end-to-end tests run beside talvo.exe, in
 // the same prefix, to do what another program on the machine would:
 //
-//   talvo_tool hold FILE SECONDS READY   open FILE for reading and writing
+//   talvo_tool hold FILE MS READY        open FILE for reading and writing
 //                                        with no sharing, make READY, keep
-//                                        it so for SECONDS, then let go
+//                                        it so for MS milliseconds, then let go
 //   talvo_tool runvalue OUT              write the HKLM and HKCU autostart
 //                                        values, as stored, to OUT in UTF-8
 //   talvo_tool acp OUT                   write the ANSI code page to OUT
@@ -47,12 +47,12 @@ bool WriteText(const std::wstring& path, const std::string& text) {
     return ok && put == text.size();
 }
 
-int Hold(const std::wstring& file, int seconds, const std::wstring& ready) {
+int Hold(const std::wstring& file, int milliseconds, const std::wstring& ready) {
     HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 2;
     if (!WriteText(ready, "held\n")) return 3;
-    Sleep(static_cast<DWORD>(seconds) * 1000);
+    Sleep(static_cast<DWORD>(milliseconds));
     CloseHandle(h);
     return 0;
 }
