@@ -256,6 +256,10 @@ bool Win32System::WritePrivateProfileString(const char* section, const char* key
     // file's place in one rename (ReplaceFileW would leave a moment with no
     // file at all).
     std::wstring target = W(file);
+    // A rename would go over a read-only file (under Wine it does); the
+    // profile functions themselves refuse to write one.
+    DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     std::string old;
     DWORD error = 0;
     if (!ReadWhole(target, &old, &error)) {
