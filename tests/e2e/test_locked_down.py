@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import unittest
 
-from talvo import OPTIONS_TITLE, RUN_KEY, TalvoTestCase, msgbox_prompts, settings_entries
+from talvo import OPTIONS_TITLE, RUN_KEY, Talvo, TalvoTestCase, msgbox_prompts, settings_entries
 
 SAVE_MESSAGE = "No puedo guardar la configuracion!!!"
 
@@ -147,6 +147,36 @@ class LockedDown(TalvoTestCase):
         self.quit(prog)
 
         self.quit(self.restart_agrees(False, True))
+
+    def test_a_path_past_the_limit_is_a_folder_that_cannot_be_written(self):
+        # C:\ and the folders, 257 characters with "\talvo.exe": the
+        # settings file beside it would pass the platform's path limit.
+        parts, length = [], len("C:\\") + len("\\talvo.exe")
+        while length < 257:
+            part = "Carpeta larga %02d" % len(parts)
+            part = part[:max(1, min(len(part), 257 - length - 1))]
+            parts.append(part)
+            length += len(part) + (1 if len(parts) > 1 else 0)
+        app = Talvo(self.session, folder="/".join(parts))
+        self.assertGreaterEqual(len(app.win_path), 257)
+        own = self.local / "Talvora" / "Settings.kvr"
+        try:
+            prog = app.start()
+            app.wait_tray_icons(1)
+            self.session.wait_for(own.is_file, timeout=10, what="the file in the user's folder")
+            self.app, saved = app, self.app
+            try:
+                self.accept(prog, False, True)
+                self.session.wait_for(lambda: settings_entries(own.read_bytes()) == stored(False, True),
+                                      timeout=10, what="the accepted preferences stored")
+                self.assertEqual(msgbox_prompts(prog), [])
+                self.assertEqual(sorted(os.listdir(app.dir)), ["talvo.exe"])
+                self.quit(prog)
+                self.quit(self.restart_agrees(False, True))
+            finally:
+                self.app = saved
+        finally:
+            app.end_all()
 
     def test_a_writable_folder_makes_nothing_in_the_users_folder(self):
         app = self.app
