@@ -8,6 +8,7 @@
 #include "app/single_copy.h"
 #include "dialogs/form3.h"
 #include "platform/numeric.h"
+#include "platform/text16.h"
 #include "settings/settings.h"
 
 namespace locator {
@@ -54,19 +55,10 @@ bool EntryNamesExecutable(const std::string& entry) {
     return true;
 }
 
-std::string SettingsPathFor(tk::TextBox& scratch, const std::string& exePath) {
-    scratch.SetText(exePath);
-    int32_t length = static_cast<int32_t>(scratch.Text().size());
-    for (int32_t k = length; k > 0; --k) {
-        scratch.SetSelStart(k);
-        scratch.SetSelLength(1);
-        if (scratch.SelText() != "\\") continue;
-        scratch.SetSelStart(k + 1);
-        scratch.SetSelLength(length);
-        scratch.SetSelText("");
-        return scratch.Text() + settings::kFileName;
-    }
-    return std::string();
+std::u16string SettingsPathFor(const std::u16string& exePath) {
+    size_t slash = exePath.rfind(u'\\');
+    if (slash == std::u16string::npos || slash == 0) return std::u16string();
+    return exePath.substr(0, slash + 1) + sys::Utf16(settings::kFileName);
 }
 
 Result LocateExecutable(Program& program, Mode mode) {
@@ -90,9 +82,12 @@ Result LocateExecutable(Program& program, Mode mode) {
         }
     }
     // Our own path, as the platform gives it for this process: a process
-    // entry could name any program called like ours, or carry no path.
-    result.ExePath = tk::Lowercase(program.system.OwnExecutablePath());
-    result.SettingsPath = SettingsPathFor(form3.Text1, result.ExePath);
+    // entry could name any program called like ours, or carry no path. In
+    // UTF-16 and lowercased by the platform's rules for the whole text: an
+    // ANSI path loses the characters its code page lacks, and lowercasing
+    // it byte by byte changes double-byte characters.
+    result.ExePath = program.system.LowercasePath(program.system.OwnExecutablePath());
+    result.SettingsPath = settings::PlaceFile(program.system, SettingsPathFor(result.ExePath));
     return result;
 }
 

@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <string>
 
-namespace tk {
-class TextBox;
-}
 class Program;
 
 namespace locator {
@@ -19,13 +16,14 @@ extern const char* const kRefusalTitle;
 enum class Mode { CountAndRefuse, Plain };
 
 struct Result {
-    // The running executable's full path, lowercased.
-    std::string ExePath;
+    // The running executable's full path, lowercased, in UTF-16.
+    std::u16string ExePath;
     int16_t ExeFound = 0;  // -1 when a process entry names the executable
     int16_t MatchCount = 0;
-    // The executable's directory followed by "Settings.kvr"; empty when
-    // the path has no directory.
-    std::string SettingsPath;
+    // The settings file: "Settings.kvr" in the executable's directory, or
+    // in the user's own folder when that one cannot be written (see
+    // settings::PlaceFile); empty when the path has no directory.
+    std::u16string SettingsPath;
 };
 
 // Appends one entry per running process to the hidden list on the about
@@ -37,9 +35,10 @@ void FillProcessList(Program& program);
 bool EntryNamesExecutable(const std::string& entry);
 
 // The directory of `exePath`, with its last backslash, followed by
-// "Settings.kvr", cut through the scratch text box; empty when no
-// backslash stands after the first character.
-std::string SettingsPathFor(tk::TextBox& scratch, const std::string& exePath);
+// "Settings.kvr"; empty when no backslash stands after the first character.
+// Cut in UTF-16, not through the (ANSI) scratch text box, so that no
+// character of the folder's name is lost.
+std::u16string SettingsPathFor(const std::u16string& exePath);
 
 // Walks the processes, matches, and cuts the directory. In CountAndRefuse
 // mode the single-copy mutex is taken first, and a second match shows the

@@ -4,6 +4,7 @@
 
 #include "app/locator.h"
 #include "app/program.h"
+#include "platform/text16.h"
 
 namespace single_copy {
 
@@ -15,7 +16,7 @@ bool TakeMutex(Program& program) {
     // A copy under another file name is never counted by a walk: it leaves
     // the mutex to the copies that are, and is refused at a second match
     // as before.
-    std::string own = system.OwnExecutablePath();
+    std::string own = sys::Utf8(system.OwnExecutablePath());
     if (!own.empty() && !locator::EntryNamesExecutable(own)) return true;
     uint32_t error = 0;
     sys::Handle mutex = system.CreateMutex(kMutexName, &error);

@@ -10,6 +10,7 @@ namespace options {
 
 const char* const kNotFoundMessage = "No puedo encontrar el Ejecutable!!!";
 const char* const kAutostartMessage = "No puedo cambiar el inicio con Windows!!!";
+const char* const kSaveMessage = "No puedo guardar la configuracion!!!";
 
 using namespace settings;
 
@@ -17,21 +18,22 @@ void Accept(Program& program) {
     sys::System& system = program.system;
     Form2& form = program.form2.Get();
     locator::Result located = locator::LocateExecutable(program, locator::Mode::Plain);
-    const std::string& path = located.SettingsPath;
+    const std::u16string& path = located.SettingsPath;
+    FileTrouble trouble;
 
     if (form.Check1[0]->Value() == 1) {
         form.Command1.SetValue(true);  // adds the icon, hides this window and the application
-        WriteSetting(system, path, kPreferences, kShowIcon, "1");
+        WriteSetting(system, path, kPreferences, kShowIcon, "1", &trouble);
     } else {
-        WriteSetting(system, path, kPreferences, kShowIcon, "0");
+        WriteSetting(system, path, kPreferences, kShowIcon, "0", &trouble);
         tray::RemoveIcon(program, form.trayIconData);
     }
 
     if (form.Check1[1]->Value() == 1 && located.ExeFound != 0) {
-        ReadSetting(system, form.setting, path, kPreferences, kRunAtStart, kMissing);
+        ReadSetting(system, form.setting, path, kPreferences, kRunAtStart, kMissing, &trouble);
         if (form.setting.SettingLength != 0) {
             if (autostart::Register(system, located.ExePath)) {
-                WriteSetting(system, path, kPreferences, kRunAtStart, "1");
+                WriteSetting(system, path, kPreferences, kRunAtStart, "1", &trouble);
             } else {
                 program.runtime.MsgBox(kAutostartMessage);
             }
@@ -40,13 +42,15 @@ void Accept(Program& program) {
         program.runtime.MsgBox(kNotFoundMessage);
     } else {
         if (autostart::Unregister(system)) {
-            WriteSetting(system, path, kPreferences, kRunAtStart, "0");
+            WriteSetting(system, path, kPreferences, kRunAtStart, "0", &trouble);
         } else {
             program.runtime.MsgBox(kAutostartMessage);
         }
     }
 
-    WriteSetting(system, path, kGeneral, kFileExists, "1");
+    WriteSetting(system, path, kGeneral, kFileExists, "1", &trouble);
+    // The icon and the Run key have their new state; the file has not.
+    if (trouble.writeFailed) program.runtime.MsgBox(kSaveMessage);
     form.SetVisible(false);
 }
 
@@ -54,10 +58,13 @@ void Cancel(Program& program) {
     sys::System& system = program.system;
     Form2& form = program.form2.Get();
     locator::Result located = locator::LocateExecutable(program, locator::Mode::Plain);
-    ReadSetting(system, form.setting, located.SettingsPath, kPreferences, kShowIcon, kMissing);
-    form.Check1[0]->SetValue(form.setting.SettingValue == "1" ? 1 : 0);
-    ReadSetting(system, form.setting, located.SettingsPath, kPreferences, kRunAtStart, kMissing);
-    form.Check1[1]->SetValue(form.setting.SettingValue == "1" ? 1 : 0);
+    // A file that stays unreadable is no stored "off": the boxes keep
+    // what they hold.
+    FileTrouble trouble;
+    if (ReadSetting(system, form.setting, located.SettingsPath, kPreferences, kShowIcon, kMissing, &trouble))
+        form.Check1[0]->SetValue(form.setting.SettingValue == "1" ? 1 : 0);
+    if (ReadSetting(system, form.setting, located.SettingsPath, kPreferences, kRunAtStart, kMissing, &trouble))
+        form.Check1[1]->SetValue(form.setting.SettingValue == "1" ? 1 : 0);
     form.SetVisible(false);
 }
 

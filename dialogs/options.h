@@ -9,6 +9,7 @@ namespace options {
 
 extern const char* const kNotFoundMessage;   // "No puedo encontrar el Ejecutable!!!"
 extern const char* const kAutostartMessage;  // "No puedo cambiar el inicio con Windows!!!"
+extern const char* const kSaveMessage;       // "No puedo guardar la configuracion!!!"
 
 // Applies the two boxes to the icon, the Run key and the settings file.
 void Accept(Program& program);

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/text16.h"
+
 namespace sys {
 
 namespace {
 
 std::string Str(const char* s) { return s ? std::string(s) : std::string("(null)"); }
+std::string Str(const char16_t* s) { return s ? Utf8(std::u16string(s)) : std::string("(null)"); }
 
 // Shows NUL characters as \0 so a log line keeps them visible.
 std::string Escaped(const std::string& s) {
@@ -251,25 +254,23 @@ bool FakeSystem::CloseHandle(Handle handle) {
     return snapshots_.erase(handle) + mutexes_.erase(handle) > 0;
 }
 
-// The platform hands the path over as a C string.
-std::string FakeSystem::OwnExecutablePath() { return ownPath.substr(0, ownPath.find('\0')); }
-
 uint32_t FakeSystem::GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                             char* buffer, uint32_t size, const char* file) {
-    std::string path = file ? file : "win.ini";
+                                             char* buffer, uint32_t size, const char16_t* file) {
+    std::string path = file ? Str(file) : "win.ini";
     log.push_back("GetPrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(defaultValue) + ", " +
                   std::to_string(size) + ", " + Str(file) + ")");
     auto it = files.find(path);
-    return ProfileRead(it == files.end() ? std::string() : it->second, section, key, defaultValue, buffer, size);
+    bool unreadable = it == files.end() || Held(path);  // held: read as if the keys were missing
+    return ProfileRead(unreadable ? std::string() : it->second, section, key, defaultValue, buffer, size);
 }
 
 bool FakeSystem::WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                           const char* file) {
-    std::string path = file ? file : "win.ini";
+                                           const char16_t* file) {
+    std::string path = file ? Str(file) : "win.ini";
     log.push_back("WritePrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(value) + ", " +
                   Str(file) + ")");
-    if (readOnlyFiles.count(path)) return false;
-    files[path] = ProfileWrite(files[path], section, key, value);
+    if (Held(path) || !Writable(path)) return false;
+    files[path] = ProfileWrite(files[path], section, key, value);  // replaced whole, in one step
     return true;
 }
 
@@ -390,5 +391,92 @@ std::multiset<std::string> FakeSystem::MutexesHeld() const {
 }
 
 void FakeSystem::RestrictLibrarySearch() { log.push_back("RestrictLibrarySearch()"); }
+// --- Own path, settings file and autostart value in UTF-16 -----------------
+
+bool FakeSystem::Held(const std::string& path) const {
+    auto it = heldUntil.find(path);
+    return it != heldUntil.end() && sleptMs < it->second;
+}
+
+bool FakeSystem::Writable(const std::string& path) const {
+    if (readOnlyFiles.count(path) || Utf16(path).size() > maxPath) return false;
+    for (const std::string& folder : readOnlyFolders) {
+        if (path.compare(0, folder.size(), folder) == 0 && path.find('\\', folder.size()) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+// The platform hands the path over as a C string.
+std::u16string FakeSystem::OwnExecutablePath() { return Utf16(ownPath.substr(0, ownPath.find('\0'))); }
+
+std::u16string FakeSystem::LowercasePath(const std::u16string& path) {
+    // The scripts the tests use: Latin, Greek and Cyrillic capitals.
+    std::u16string out = path;
+    for (char16_t& c : out) {
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+            (c >= 0x410 && c <= 0x42F))
+            c = static_cast<char16_t>(c + 0x20);
+        else if (c >= 0x400 && c <= 0x40F)
+            c = static_cast<char16_t>(c + 0x50);
+        else if (c >= 0x100 && c <= 0x17F && c % 2 == 0 && c != 0x130 && c != 0x138)
+            c = static_cast<char16_t>(c + 1);
+    }
+    return out;
+}
+
+std::u16string FakeSystem::LocalAppDataFolder() { return Utf16(localAppData); }
+
+Handle FakeSystem::OpenFileShared(const char16_t* path, uint32_t* error) {
+    std::string p = Str(path);
+    log.push_back("OpenFileShared(" + p + ")");
+    uint32_t e = Held(p) ? 32 : files.count(p) ? 0 : 2;
+    if (error) *error = e;
+    if (e != 0) return kInvalidHandle;
+    Handle h = nextHandle_++;
+    openFiles_.insert(h);
+    return h;
+}
+
+bool FakeSystem::CloseFile(Handle file) { return openFiles_.erase(file) > 0; }
+
+uint32_t FakeSystem::CanReplaceFile(const char16_t* path) {
+    std::string p = Str(path);
+    log.push_back("CanReplaceFile(" + p + ")");
+    if (Utf16(p).size() > maxPath) return 206;
+    return Writable(p) ? 0 : 5;
+}
+
+bool FakeSystem::CreateDirectory(const char16_t* path) {
+    std::string p = Str(path);
+    log.push_back("CreateDirectory(" + p + ")");
+    std::string parent = p.substr(0, p.rfind('\\') + 1);
+    if (readOnlyFolders.count(parent) && !folders.count(p)) return false;
+    folders.insert(p);
+    return true;
+}
+
+bool FakeSystem::CopyFile(const char16_t* from, const char16_t* to) {
+    std::string f = Str(from), t = Str(to);
+    log.push_back("CopyFile(" + f + ", " + t + ")");
+    if (!files.count(f) || Held(f) || files.count(t) || !Writable(t)) return false;
+    files[t] = files[f];
+    return true;
+}
+
+void FakeSystem::Sleep(uint32_t milliseconds) { sleptMs += milliseconds; }
+
+long FakeSystem::RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                                uint32_t dataBytes) {
+    std::u16string wide(data, dataBytes / 2);
+    std::string text = Utf8(wide);
+    log.push_back("RegSetValueEx(" + Str(valueName) + ", 0, " + std::to_string(type) + ", \"" + Escaped(text) +
+                  "\", " + std::to_string(dataBytes) + ")");
+    auto it = keys_.find(key);
+    if (it == keys_.end()) return 6;
+    if (readOnlyRoots.count(it->second.first)) return kErrorAccessDenied;
+    registry[RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName)] = text;
+    return kErrorSuccess;
+}
 
 }  // namespace sys

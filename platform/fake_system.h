@@ -29,11 +29,10 @@ public:
     bool Process32First(Handle snapshot, ProcessEntry32* entry) override;
     bool Process32Next(Handle snapshot, ProcessEntry32* entry) override;
     bool CloseHandle(Handle handle) override;
-    std::string OwnExecutablePath() override;
     uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                                     uint32_t size, const char* file) override;
+                                     uint32_t size, const char16_t* file) override;
     bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                   const char* file) override;
+                                   const char16_t* file) override;
     bool GetComputerName(char* buffer, uint32_t* size) override;
     bool GetUserName(char* buffer, uint32_t* size) override;
     long RegCreateKey(Handle root, const char* subKey, Handle* result) override;
@@ -58,6 +57,18 @@ public:
     bool globalNamespace = true;
     // Names this process holds handles to, one entry per handle.
     std::multiset<std::string> MutexesHeld() const;
+    // Own path, settings file and autostart value in UTF-16.
+    std::u16string OwnExecutablePath() override;
+    std::u16string LowercasePath(const std::u16string& path) override;
+    std::u16string LocalAppDataFolder() override;
+    Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
+    bool CloseFile(Handle file) override;
+    uint32_t CanReplaceFile(const char16_t* path) override;
+    bool CreateDirectory(const char16_t* path) override;
+    bool CopyFile(const char16_t* from, const char16_t* to) override;
+    void Sleep(uint32_t milliseconds) override;
+    long RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                        uint32_t dataBytes) override;
 
     // --- what tests set
     Point cursor;
@@ -72,12 +83,25 @@ public:
     bool trayAvailable = true;
     // Roots whose keys cannot be created or written.
     std::set<Handle> readOnlyRoots;
-    // Files by their path as given (the null file name is "win.ini").
+    // Files by their path as given, in UTF-8 (the null file name is
+    // "win.ini").
     std::map<std::string, std::string> files;
     std::set<std::string> readOnlyFiles;
+    // Folders (with their last backslash) where nothing can be made or
+    // replaced, as on a read-only medium or a folder the user may not write.
+    std::set<std::string> readOnlyFolders;
+    // Files another program holds unshared, until the fake's clock (the
+    // sum of all sleeps) reaches the time given, in milliseconds. While
+    // held, reads give their defaults and writes fail, as on the platform.
+    std::map<std::string, uint32_t> heldUntil;
+    std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
+    // The longest path the platform's file calls take, in UTF-16 units.
+    size_t maxPath = 259;
 
     // --- what tests read
     std::vector<std::string> log;
+    uint32_t sleptMs = 0;
+    std::set<std::string> folders;  // made by CreateDirectory
     // Registry values: "ROOT\\subkey\\name" -> data bytes.
     std::map<std::string, std::string> registry;
     // Icons present: (window, id).
@@ -88,12 +112,15 @@ public:
     void ClearLog() { log.clear(); }
 
 private:
+    bool Held(const std::string& path) const;
+    bool Writable(const std::string& path) const;
     struct Snapshot {
         size_t next = 0;
     };
     std::map<Handle, Snapshot> snapshots_;
     std::map<Handle, std::pair<Handle, std::string>> keys_;  // open key -> (root, subkey)
     std::map<Handle, std::string> mutexes_;                   // open mutex -> name
+    std::set<Handle> openFiles_;
     Handle nextHandle_ = 0x5000;
 };
 

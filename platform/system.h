@@ -2,6 +2,8 @@
 // Win32System wraps the real functions one to one; FakeSystem imitates
 // them for tests. Arguments and results keep the platform's meaning:
 // ANSI strings, 32-bit handles, 0 for failure where the platform says so.
+// Paths (the program's own, the settings file's) and the autostart value
+// are UTF-16, so that any folder name survives any ANSI code page.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +35,15 @@ public:
     virtual bool Process32First(Handle snapshot, ProcessEntry32* entry) = 0;
     virtual bool Process32Next(Handle snapshot, ProcessEntry32* entry) = 0;
     virtual bool CloseHandle(Handle handle) = 0;
-    // Full path of the running executable, as the platform gives it for
-    // the current process; empty on failure.
-    virtual std::string OwnExecutablePath() = 0;
 
-    // kernel32: initialization files. `file` may be null (no file name).
+    // kernel32: initialization files, by their UTF-16 path (the W forms);
+    // sections, keys and values are ANSI. `file` may be null (no file
+    // name). A write replaces the file in one step: the old file or the
+    // new one is there at every moment, never a part of either.
     virtual uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                             char* buffer, uint32_t size, const char* file) = 0;
+                                             char* buffer, uint32_t size, const char16_t* file) = 0;
     virtual bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                           const char* file) = 0;
+                                           const char16_t* file) = 0;
 
     // kernel32 / advapi32: names. `size` is in and out, as on the platform.
     virtual bool GetComputerName(char* buffer, uint32_t* size) = 0;
@@ -69,6 +71,33 @@ public:
     // folder but the system's) out of the search for libraries loaded by
     // name, for the rest of the run.
     virtual void RestrictLibrarySearch() = 0;
+    // --- The program's own path, the settings file's place and the
+    // autostart value, all in UTF-16.
+    // Full path of the running executable (GetModuleFileNameW); empty on
+    // failure.
+    virtual std::u16string OwnExecutablePath() = 0;
+    // The whole text lowercased by the platform's rules (CharLowerBuffW).
+    virtual std::u16string LowercasePath(const std::u16string& path) = 0;
+    // The user's own local application data folder; empty when unknown.
+    virtual std::u16string LocalAppDataFolder() = 0;
+    // Opens an existing file for reading, sharing it with everyone; on
+    // failure kInvalidHandle, with the platform's error in `error` (2 or
+    // 3: not there, 32: another program holds it unshared, 5: denied).
+    virtual Handle OpenFileShared(const char16_t* path, uint32_t* error) = 0;
+    virtual bool CloseFile(Handle file) = 0;
+    // 0 when the file can be written as a write replaces it: a file can be
+    // made beside it and the file, where it is there, opened for writing
+    // (one that another program holds counts as writable); else the
+    // platform's error (5 denied, 206 a name past the path limit).
+    virtual uint32_t CanReplaceFile(const char16_t* path) = 0;
+    // True when the folder is there afterwards.
+    virtual bool CreateDirectory(const char16_t* path) = 0;
+    // Fails when `to` is there already; the copy is never read-only.
+    virtual bool CopyFile(const char16_t* from, const char16_t* to) = 0;
+    virtual void Sleep(uint32_t milliseconds) = 0;
+    // advapi32: the REG_SZ data in UTF-16, `dataBytes` with its NUL.
+    virtual long RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                                uint32_t dataBytes) = 0;
 };
 
 }  // namespace sys

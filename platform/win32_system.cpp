@@ -28,6 +28,8 @@
 #undef RegQueryValueEx
 #undef Process32First
 #undef Process32Next
+#undef CreateDirectory
+#undef CopyFile
 #undef CreateMutex
 
 namespace sys {
@@ -117,29 +119,6 @@ bool Win32System::Process32Next(Handle snapshot, ProcessEntry32* entry) {
 
 bool Win32System::CloseHandle(Handle handle) { return ::CloseHandle(As<HANDLE>(handle)) != FALSE; }
 
-std::string Win32System::OwnExecutablePath() {
-    // MAX_PATH is not a limit for long-path installs: grow until the whole
-    // name fits (a truncated result fills the buffer exactly).
-    std::vector<char> buffer(MAX_PATH);
-    while (buffer.size() <= 65536) {
-        DWORD n = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return {};
-        if (n < buffer.size()) return std::string(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
-    return {};
-}
-
-uint32_t Win32System::GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                              char* buffer, uint32_t size, const char* file) {
-    return ::GetPrivateProfileStringA(section, key, defaultValue, buffer, size, file);
-}
-
-bool Win32System::WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                            const char* file) {
-    return ::WritePrivateProfileStringA(section, key, value, file) != FALSE;
-}
-
 bool Win32System::GetComputerName(char* buffer, uint32_t* size) {
     DWORD n = size ? *size : 0;
     BOOL ok = ::GetComputerNameA(buffer, &n);
@@ -186,6 +165,224 @@ bool Win32System::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data)
     std::memset(&native, 0, sizeof native);
     std::memcpy(&native, data, sizeof *data);
     return ::Shell_NotifyIconA(message, &native) != FALSE;
+}
+
+// --- Own path, settings file and autostart value in UTF-16 -----------------
+
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wchar_t");
+
+const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+// Sections, keys and values are ANSI text of the program's own.
+std::wstring FromAnsi(const char* text) {
+    if (!text || !*text) return std::wstring();
+    int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring out(n > 0 ? n : 0, L'\0');
+    if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, text, -1, &out[0], n);
+    if (!out.empty()) out.pop_back();  // the NUL
+    return out;
+}
+
+const wchar_t* OrNull(const char* text, const std::wstring& wide) { return text ? wide.c_str() : nullptr; }
+
+// The file a write goes through: beside the settings file, with a name
+// no longer than its own, so it fits wherever the settings file fits.
+std::wstring ScratchFor(const std::wstring& file) {
+    size_t slash = file.find_last_of(L"\\/");
+    size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+    size_t dot = file.rfind(L'.');
+    std::wstring scratch = (dot != std::wstring::npos && dot > nameStart ? file.substr(0, dot) : file) + L".tmp";
+    if (scratch == file || scratch.size() > file.size() + 4) scratch = file.substr(0, file.size() - 1) + L"~";
+    return scratch;
+}
+
+bool ReadWhole(const std::wstring& file, std::string* data, DWORD* error) {
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *error = ::GetLastError();
+        return false;
+    }
+    data->clear();
+    char chunk[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ::ReadFile(h, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) data->append(chunk, got);
+    *error = ok ? 0 : ::GetLastError();
+    ::CloseHandle(h);
+    return ok;
+}
+
+bool WriteWhole(const std::wstring& file, const std::string& data) {
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    bool ok = data.empty() || (::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) != FALSE &&
+                               put == data.size());
+    ::CloseHandle(h);
+    return ok;
+}
+
+// On the disk before the rename makes it the settings file.
+void Flush(const std::wstring& file) {
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    ::FlushFileBuffers(h);
+    ::CloseHandle(h);
+}
+
+}  // namespace
+
+uint32_t Win32System::GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                              char* buffer, uint32_t size, const char16_t* file) {
+    if (!buffer || size == 0) return 0;
+    std::wstring s = FromAnsi(section), k = FromAnsi(key), d = FromAnsi(defaultValue);
+    std::vector<wchar_t> wide(size + 1, L'\0');
+    DWORD n = ::GetPrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(defaultValue, d), wide.data(),
+                                         size, W(file));
+    // Back to ANSI as the A form does it: cut to the buffer less its NUL.
+    int bytes = n == 0 ? 0
+                       : ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(n), nullptr, 0, nullptr,
+                                               nullptr);
+    std::string ansi(bytes > 0 ? bytes : 0, '\0');
+    if (bytes > 0)
+        ::WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(n), &ansi[0], bytes, nullptr, nullptr);
+    if (ansi.size() > size - 1) ansi.resize(size - 1);
+    std::memcpy(buffer, ansi.data(), ansi.size());
+    buffer[ansi.size()] = '\0';
+    return static_cast<uint32_t>(ansi.size());
+}
+
+bool Win32System::WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                            const char16_t* file) {
+    std::wstring s = FromAnsi(section), k = FromAnsi(key), v = FromAnsi(value);
+    if (!file) return ::WritePrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(value, v), nullptr);
+    // The profile functions rewrite the whole file in place, and a process
+    // stopped in that moment would leave it empty. So the write is made on
+    // a copy beside it, by the same functions, and the copy then takes the
+    // file's place in one rename (ReplaceFileW would leave a moment with no
+    // file at all).
+    std::wstring target = W(file);
+    // A rename would go over a read-only file (under Wine it does); the
+    // profile functions themselves refuse to write one.
+    DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    std::string old;
+    DWORD error = 0;
+    if (!ReadWhole(target, &old, &error)) {
+        if (error != ERROR_FILE_NOT_FOUND) return false;  // held, denied, or no folder: keep what is there
+        old.clear();
+    }
+    std::wstring scratch = ScratchFor(target);
+    bool ok = WriteWhole(scratch, old) &&
+              ::WritePrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(value, v), scratch.c_str());
+    if (ok) {
+        Flush(scratch);
+        ok = ::MoveFileExW(scratch.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+             FALSE;
+    }
+    if (!ok) ::DeleteFileW(scratch.c_str());
+    return ok;
+}
+
+std::u16string Win32System::OwnExecutablePath() {
+    // MAX_PATH is not a limit for long-path installs: grow until the whole
+    // name fits (a truncated result fills the buffer exactly).
+    std::vector<wchar_t> buffer(MAX_PATH);
+    while (buffer.size() <= 65536) {
+        DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n);
+        buffer.resize(buffer.size() * 2);
+    }
+    return {};
+}
+
+std::u16string Win32System::LowercasePath(const std::u16string& path) {
+    std::u16string out = path;
+    if (!out.empty()) ::CharLowerBuffW(reinterpret_cast<wchar_t*>(&out[0]), static_cast<DWORD>(out.size()));
+    return out;
+}
+
+std::u16string Win32System::LocalAppDataFolder() {
+    // SHGetFolderPathW is there from XP on, but looked up all the same: an
+    // older shell32 simply has none, and the environment tells instead.
+    using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+    HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
+    if (!shell) shell = ::LoadLibraryW(L"shell32.dll");
+    auto get = shell ? reinterpret_cast<GetFolderPath>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetFolderPathW")))
+                     : nullptr;
+    wchar_t folder[MAX_PATH + 1] = {};
+    const int kLocalAppData = 0x001c;  // CSIDL_LOCAL_APPDATA
+    if (get && get(nullptr, kLocalAppData, nullptr, 0, folder) == S_OK && folder[0])
+        return std::u16string(reinterpret_cast<const char16_t*>(folder));
+    auto env = [](const wchar_t* name) {
+        DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
+        std::wstring value(n, L'\0');
+        if (n) value.resize(::GetEnvironmentVariableW(name, &value[0], n));
+        return value;
+    };
+    std::wstring value = env(L"LOCALAPPDATA");
+    if (value.empty()) {
+        std::wstring profile = env(L"USERPROFILE");
+        if (!profile.empty()) value = profile + L"\\Local Settings\\Application Data";
+    }
+    return std::u16string(reinterpret_cast<const char16_t*>(value.c_str()), value.size());
+}
+
+Handle Win32System::OpenFileShared(const char16_t* path, uint32_t* error) {
+    HANDLE h = ::CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (error) *error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+    return Of(h);
+}
+
+bool Win32System::CloseFile(Handle file) { return ::CloseHandle(As<HANDLE>(file)) != FALSE; }
+
+uint32_t Win32System::CanReplaceFile(const char16_t* path) {
+    std::wstring target = W(path);
+    if (target.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    HANDLE probe = ::CreateFileW(ScratchFor(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return ::GetLastError();
+    ::CloseHandle(probe);
+    DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // not there yet: it will be made
+    if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(h);
+        return 0;
+    }
+    DWORD error = ::GetLastError();
+    return error == ERROR_SHARING_VIOLATION ? 0 : error;
+}
+
+bool Win32System::CreateDirectory(const char16_t* path) {
+    return ::CreateDirectoryW(W(path), nullptr) != FALSE || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool Win32System::CopyFile(const char16_t* from, const char16_t* to) {
+    if (!::CopyFileW(W(from), W(to), TRUE)) return false;
+    // The copy is there to be written: it does not keep the read-only mark
+    // that may be why the original could not be.
+    DWORD attributes = ::GetFileAttributesW(W(to));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        ::SetFileAttributesW(W(to), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return true;
+}
+
+void Win32System::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+
+long Win32System::RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                                 uint32_t dataBytes) {
+    std::wstring name = FromAnsi(valueName);
+    return ::RegSetValueExW(Key(key), OrNull(valueName, name), 0, type, reinterpret_cast<const BYTE*>(data),
+                            dataBytes);
 }
 
 // --- one copy at a time; libraries from the system only

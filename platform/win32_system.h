@@ -5,9 +5,13 @@
 //   gdi32     CreateEllipticRgn
 //   winmm     mciSendStringA (loaded on first use, from the system folder)
 //   kernel32  CreateToolhelp32Snapshot, Process32First, Process32Next (ANSI),
-//             CloseHandle, GetModuleFileNameA (own executable path),
-//             GetPrivateProfileStringA, WritePrivateProfileStringA,
-//             GetComputerNameA
+//             CloseHandle, GetComputerNameA
+//   kernel32  in UTF-16: GetModuleFileNameW, GetPrivateProfileStringW,
+//             WritePrivateProfileStringW (each write through a file beside
+//             and MoveFileExW), CreateFileW, CreateDirectoryW, CopyFileW
+//   user32    CharLowerBuffW
+//   shell32   SHGetFolderPathW (looked up at run time)
+//   advapi32  RegSetValueExW
 //   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExA, RegDeleteValueA,
 //             RegQueryValueExA (existence only), RegCloseKey
 //   shell32   Shell_NotifyIconA (88-byte first-version record)
@@ -38,12 +42,11 @@ public:
     bool Process32First(Handle snapshot, ProcessEntry32* entry) override;
     bool Process32Next(Handle snapshot, ProcessEntry32* entry) override;
     bool CloseHandle(Handle handle) override;
-    std::string OwnExecutablePath() override;
 
     uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                                     uint32_t size, const char* file) override;
+                                     uint32_t size, const char16_t* file) override;
     bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                   const char* file) override;
+                                   const char16_t* file) override;
 
     bool GetComputerName(char* buffer, uint32_t* size) override;
     bool GetUserName(char* buffer, uint32_t* size) override;
@@ -59,6 +62,18 @@ public:
 
     Handle CreateMutex(const char* name, uint32_t* lastError) override;
     void RestrictLibrarySearch() override;
+    // Own path, settings file and autostart value in UTF-16.
+    std::u16string OwnExecutablePath() override;
+    std::u16string LowercasePath(const std::u16string& path) override;
+    std::u16string LocalAppDataFolder() override;
+    Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
+    bool CloseFile(Handle file) override;
+    uint32_t CanReplaceFile(const char16_t* path) override;
+    bool CreateDirectory(const char16_t* path) override;
+    bool CopyFile(const char16_t* from, const char16_t* to) override;
+    void Sleep(uint32_t milliseconds) override;
+    long RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                        uint32_t dataBytes) override;
 };
 
 // Loads a library of the system folder by its file name, never one from

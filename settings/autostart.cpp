@@ -6,12 +6,12 @@ const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const kValueName = "Talvora1.0";
 
 bool SaveRegString(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName,
-                   const std::string& data) {
+                   const std::u16string& data) {
     sys::Handle key = 0;
     if (system.RegCreateKey(root, subKey.c_str(), &key) != sys::kErrorSuccess) return false;
-    long result = system.RegSetValueEx(key, valueName.c_str(), 0, sys::kRegSz,
-                                       reinterpret_cast<const uint8_t*>(data.c_str()),
-                                       static_cast<uint32_t>(data.size() + 1));
+    // In UTF-16: the path in the ANSI code page could name another folder.
+    long result = system.RegSetValueExW(key, valueName.c_str(), sys::kRegSz, data.c_str(),
+                                        static_cast<uint32_t>((data.size() + 1) * sizeof(char16_t)));
     system.RegCloseKey(key);
     return result == sys::kErrorSuccess;
 }
@@ -29,10 +29,10 @@ bool DeleteRegValue(sys::System& system, sys::Handle root, const std::string& su
     return gone;
 }
 
-std::string RunCommandFor(const std::string& exePath) { return "\"" + exePath + "\""; }
+std::u16string RunCommandFor(const std::u16string& exePath) { return u"\"" + exePath + u"\""; }
 
-bool Register(sys::System& system, const std::string& exePath) {
-    std::string data = RunCommandFor(exePath);
+bool Register(sys::System& system, const std::u16string& exePath) {
+    std::u16string data = RunCommandFor(exePath);
     if (SaveRegString(system, sys::kHkeyLocalMachine, kRunKey, kValueName, data)) {
         // One value only, or the second start at logon would be refused.
         DeleteRegValue(system, sys::kHkeyCurrentUser, kRunKey, kValueName);

@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "dialogs/form2.h"
+#include "platform/text16.h"
 
 namespace settings {
 
@@ -15,37 +16,116 @@ const char* const kShowIcon = "MOSTRARENBARRA";
 const char* const kRunAtStart = "EJECUTARALINI";
 const char* const kFirstRunDefault = "-1";
 const char* const kMissing = "NoExiste";
+const char* const kUserFolder = "Talvora";
 
 }  // namespace settings
 
 namespace {
-const char* FileArgument(const std::string& settingsPath) {
+
+const char16_t* FileArgument(const std::u16string& settingsPath) {
     return settingsPath.empty() ? nullptr : settingsPath.c_str();
 }
-}  // namespace
 
-void ReadSetting(sys::System& system, SettingBuffer& buffer, const std::string& settingsPath, const char* section,
-                 const char* key, const char* defaultValue) {
-    buffer.SettingValue.assign(settings::kBufferLength, '\0');
-    std::vector<char> raw(settings::kBufferLength + 1, '\0');
-    uint32_t count = system.GetPrivateProfileString(section, key, defaultValue, raw.data(), settings::kBufferLength,
-                                                    FileArgument(settingsPath));
-    if (count > settings::kBufferLength) count = settings::kBufferLength;  // never trust a count past the buffer
-    buffer.SettingLength = static_cast<int32_t>(count);
-    if (count != 0) buffer.SettingValue.assign(raw.data(), count);
+bool Missing(uint32_t error) { return error == 2 || error == 3; }  // file or path not found
+
+// True while the file is there but cannot be opened.
+bool Unopenable(sys::System& system, const std::u16string& path) {
+    uint32_t error = 0;
+    sys::Handle h = system.OpenFileShared(path.c_str(), &error);
+    if (h != sys::kInvalidHandle) {
+        system.CloseFile(h);
+        return false;
+    }
+    return !Missing(error);
 }
 
-void WriteSetting(sys::System& system, const std::string& settingsPath, const char* section, const char* key,
-                  const char* value) {
-    system.WritePrivateProfileString(section, key, value, FileArgument(settingsPath));
+}  // namespace
+
+bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath, const char* section,
+                 const char* key, const char* defaultValue, FileTrouble* trouble) {
+    uint32_t waited = 0;
+    bool patient = !(trouble && (trouble->readFailed || trouble->writeFailed));
+    for (;;) {
+        // Held open while reading, sharing everything, so that a program
+        // that wants the file for itself cannot take it in between.
+        sys::Handle guard = sys::kInvalidHandle;
+        bool unreadable = false;
+        if (!settingsPath.empty()) {
+            uint32_t error = 0;
+            guard = system.OpenFileShared(settingsPath.c_str(), &error);
+            unreadable = guard == sys::kInvalidHandle && !Missing(error);
+        }
+        if (unreadable && patient && waited < settings::kPatienceMs) {
+            system.Sleep(settings::kStepMs);
+            waited += settings::kStepMs;
+            continue;
+        }
+        buffer.SettingValue.assign(settings::kBufferLength, '\0');
+        std::vector<char> raw(settings::kBufferLength + 1, '\0');
+        uint32_t count = system.GetPrivateProfileString(section, key, defaultValue, raw.data(),
+                                                        settings::kBufferLength, FileArgument(settingsPath));
+        if (guard != sys::kInvalidHandle) system.CloseFile(guard);
+        if (count > settings::kBufferLength) count = settings::kBufferLength;  // never trust a count past the buffer
+        buffer.SettingLength = static_cast<int32_t>(count);
+        if (count != 0) buffer.SettingValue.assign(raw.data(), count);
+        if (unreadable && trouble) trouble->readFailed = true;
+        return !unreadable;
+    }
+}
+
+bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
+                  const char* value, FileTrouble* trouble) {
+    bool stored = system.WritePrivateProfileString(section, key, value, FileArgument(settingsPath));
+    bool patient = !(trouble && (trouble->readFailed || trouble->writeFailed)) && !settingsPath.empty();
+    // Only a file held by another program is worth the wait; a read-only
+    // file or folder stays so.
+    for (uint32_t waited = 0; !stored && patient && waited < settings::kPatienceMs && Unopenable(system, settingsPath);
+         waited += settings::kStepMs) {
+        system.Sleep(settings::kStepMs);
+        stored = system.WritePrivateProfileString(section, key, value, FileArgument(settingsPath));
+    }
+    if (!stored && trouble) trouble->writeFailed = true;
+    return stored;
 }
 
 namespace settings {
 
-int16_t LoadAtStartup(Program& program, SettingBuffer& buffer, const std::string& path) {
+std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe) {
+    if (besideExe.empty() || system.CanReplaceFile(besideExe.c_str()) == 0) return besideExe;
+    std::u16string base = system.LocalAppDataFolder();
+    if (base.empty()) return besideExe;
+    std::u16string folder = base + u"\\" + sys::Utf16(kUserFolder);
+    std::u16string own = folder + u"\\" + sys::Utf16(kFileName);
+    uint32_t error = 0;
+    sys::Handle h = system.OpenFileShared(own.c_str(), &error);
+    if (h != sys::kInvalidHandle) system.CloseFile(h);
+    if (h != sys::kInvalidHandle || !Missing(error)) return own;  // kept there already
+    // The first time: the folder, and the preferences stored so far.
+    system.CreateDirectory(base.c_str());
+    if (!system.CreateDirectory(folder.c_str()) || system.CanReplaceFile(own.c_str()) != 0) return besideExe;
+    h = system.OpenFileShared(besideExe.c_str(), &error);
+    if (h != sys::kInvalidHandle) {
+        system.CloseFile(h);
+        // A file that cannot be copied now stays the one to read, or its
+        // preferences would give way to a first run's.
+        if (!system.CopyFile(besideExe.c_str(), own.c_str())) return besideExe;
+    } else if (!Missing(error)) {
+        return besideExe;
+    }
+    return own;
+}
+
+int16_t LoadAtStartup(Program& program, SettingBuffer& buffer, const std::u16string& path) {
     sys::System& system = program.system;
     int16_t iconFlag = 0;
-    ReadSetting(system, buffer, path, kGeneral, kFileExists, kFirstRunDefault);
+    FileTrouble trouble;
+    if (!ReadSetting(system, buffer, path, kGeneral, kFileExists, kFirstRunDefault, &trouble)) {
+        // Held by another program all along: not a first run. The defaults
+        // go into the boxes, and nothing is written over the stored file.
+        program.form2->Check1[0]->SetValue(1);
+        program.form2->Check1[1]->SetValue(0);
+        return -1;
+    }
     if (buffer.SettingValue == kFirstRunDefault) {
         WriteSetting(system, path, kGeneral, kFileExists, "1");
         WriteSetting(system, path, kPreferences, kShowIcon, "1");
@@ -54,7 +134,7 @@ int16_t LoadAtStartup(Program& program, SettingBuffer& buffer, const std::string
         program.form2->Check1[1]->SetValue(0);
         iconFlag = -1;
     } else {
-        ReadSetting(system, buffer, path, kPreferences, kShowIcon, kMissing);
+        ReadSetting(system, buffer, path, kPreferences, kShowIcon, kMissing, &trouble);
         if (buffer.SettingValue == "0") {
             program.form2->Check1[0]->SetValue(0);
             iconFlag = 0;
@@ -62,7 +142,7 @@ int16_t LoadAtStartup(Program& program, SettingBuffer& buffer, const std::string
             program.form2->Check1[0]->SetValue(1);
             iconFlag = -1;
         }
-        ReadSetting(system, buffer, path, kPreferences, kRunAtStart, kMissing);
+        ReadSetting(system, buffer, path, kPreferences, kRunAtStart, kMissing, &trouble);
         program.form2->Check1[1]->SetValue(buffer.SettingValue == "1" ? 1 : 0);
     }
     return iconFlag;

@@ -18,6 +18,7 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "platform/win32_backend.h"
+#include "platform/text16.h"
 #include "platform/win32_system.h"
 
 #include <windows.h>
@@ -28,7 +29,7 @@ namespace {
 class RedirectedSystem : public sys::Win32System {
 public:
     explicit RedirectedSystem(std::string exePath) : exePath_(std::move(exePath)) {}
-    std::string OwnExecutablePath() override { return exePath_; }
+    std::u16string OwnExecutablePath() override { return sys::Utf16(exePath_); }
 
 private:
     std::string exePath_;

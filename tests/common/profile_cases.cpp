@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/fake_system.h"
+#include "platform/text16.h"
 
 namespace {
 
@@ -81,15 +82,16 @@ ProfileOutcome RunProfileCase(sys::System& system, const ProfileCase& c, const s
                               const std::function<std::optional<std::string>()>& getFile) {
     setFile(c.initial);
     ProfileOutcome out;
+    const std::u16string file = sys::Utf16(path);
     for (const ProfileOp& op : c.ops) {
         if (op.kind == ProfileOp::Read) {
             std::vector<char> buffer(op.size + 1, '\x5a');
             uint32_t count = system.GetPrivateProfileString(op.section, op.key, op.value, buffer.data(), op.size,
-                                                            path.c_str());
+                                                            file.c_str());
             out.counts.push_back(count);
             out.reads.emplace_back(buffer.data(), count < buffer.size() ? count : buffer.size());
         } else {
-            system.WritePrivateProfileString(op.section, op.key, op.value, path.c_str());
+            system.WritePrivateProfileString(op.section, op.key, op.value, file.c_str());
         }
     }
     out.file = getFile();

@@ -19,12 +19,12 @@ class ForwardingSystem : public sys::FakeSystem {
 public:
     explicit ForwardingSystem(sys::System* ini) : ini_(ini) {}
     uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* buffer,
-                                     uint32_t size, const char* file) override {
+                                     uint32_t size, const char16_t* file) override {
         uint32_t n = FakeSystem::GetPrivateProfileString(section, key, def, buffer, size, file);
         return ini_ ? ini_->GetPrivateProfileString(section, key, def, buffer, size, file) : n;
     }
     bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                   const char* file) override {
+                                   const char16_t* file) override {
         bool ok = FakeSystem::WritePrivateProfileString(section, key, value, file);
         return ini_ ? ini_->WritePrivateProfileString(section, key, value, file) : ok;
     }

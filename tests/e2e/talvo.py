@@ -472,6 +472,37 @@ class Talvo:
                 return m.group(2), m.group(3)
         return None
 
+    def tool(self, *args, env=None, timeout=30):
+        """Run talvo_tool (tests/e2e/tool) in the session to its end; its
+        exit code."""
+        prog = self.s.start(os.environ["TALVO_TOOL"], args=args, cwd=str(self.s.drive_c), env=env)
+        return prog.wait(timeout=timeout)
+
+    def run_values(self, env=None):
+        """(HKLM, HKCU) autostart values as stored, read in UTF-16 by the
+        tool: "TYPE nul|nonul DATA", or "none"."""
+        out = self.s.logs / "run-values.txt"
+        out.unlink(missing_ok=True)
+        code = self.tool("runvalue", tool_path(self.s.windows_path(out)), env=env)
+        if code != 0:
+            raise AssertionError(f"talvo_tool runvalue ended with {code}")
+        hklm, hkcu = out.read_text(encoding="utf-8").split("\n")[:2]
+        return hklm, hkcu
+
+    def hold(self, path, ms, env=None):
+        """Start talvo_tool holding `path` (Linux) unshared for `ms` milliseconds;
+        return once it holds it, with its Program."""
+        ready = self.s.logs / "held.txt"
+        ready.unlink(missing_ok=True)
+        prog = self.s.start(os.environ["TALVO_TOOL"],
+                            args=("hold", tool_path(self.s.windows_path(path)), str(ms),
+                                  tool_path(self.s.windows_path(ready))),
+                            cwd=str(self.s.drive_c), env=env)
+        self.s.wait_for(lambda: ready.exists() or not prog.alive(), timeout=20, what="the file held")
+        if not ready.exists():
+            raise AssertionError(f"talvo_tool could not hold {path}")
+        return prog
+
     def expected_run_data(self):
         return '"' + self.win_path.lower() + '"'
 
@@ -480,6 +511,11 @@ class Talvo:
         res = self.s.run_wine(["cmd", "/c", "echo %USERNAME%& echo %COMPUTERNAME%"])
         user, computer = res.stdout.split("\n")[:2]
         return user.strip(), computer.strip()
+
+
+def tool_path(win_path):
+    """A Windows path as talvo_tool takes it: no code page in between."""
+    return "x:" + win_path.encode("utf-8").hex()
 
 
 # -- Wine's debug logs -------------------------------------------------------

@@ -145,6 +145,8 @@ class BadSettings(unittest.TestCase):
             raise unittest.SkipTest("TALVO_EXE is not set")
         cls.session = WineSession(dpi=96)
         cls.session.__enter__()
+        res = cls.session.run_wine(["cmd", "/c", "echo %LOCALAPPDATA%"])
+        cls.local = cls.session.linux_path(res.stdout.strip())
 
     @classmethod
     def tearDownClass(cls):
@@ -163,6 +165,9 @@ class BadSettings(unittest.TestCase):
     # -- preparing a folder ----------------------------------------------------
 
     def _install(self, case):
+        # Where the folder cannot be written the preferences go to the
+        # user's own folder; each case starts without one.
+        shutil.rmtree(self.local / "Talvora", ignore_errors=True)
         folder = "Casos/" + case["name"]
         if case.get("unwritable"):
             # Outside the prefix, so a flag left behind by a killed run pins

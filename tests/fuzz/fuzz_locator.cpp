@@ -9,6 +9,7 @@
 #include "app/single_copy.h"
 #include "fuzz_program.h"
 #include "platform/numeric.h"
+#include "platform/text16.h"
 
 namespace {
 
@@ -68,14 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK((r.ExeFound != 0) == (expected > 0));
         FUZZ_CHECK(f.program.form3->lstApp4.ListCount() == static_cast<int>(f.system.processes.size()));
 
-        // Our own path, lowercased and whole; the settings file beside it.
-        std::string own = tk::Lowercase(tk::UpToNul(lines[0]));
+        // Our own path, lowercased and whole; the settings file beside it,
+        // or in the user's folder when it would pass the path limit.
+        std::u16string own = f.system.LowercasePath(sys::Utf16(tk::UpToNul(lines[0])));
         FUZZ_CHECK(r.ExePath == own);
-        size_t slash = own.rfind('\\');
-        if (slash == std::string::npos || slash == 0) {
+        size_t slash = own.rfind(u'\\');
+        if (slash == std::u16string::npos || slash == 0) {
             FUZZ_CHECK(r.SettingsPath.empty());
+        } else if (slash + 1 + 12 > f.system.maxPath) {
+            FUZZ_CHECK(r.SettingsPath == sys::Utf16(f.system.localAppData + "\\Talvora\\Settings.kvr"));
         } else {
-            FUZZ_CHECK(r.SettingsPath == own.substr(0, slash + 1) + "Settings.kvr");
+            FUZZ_CHECK(r.SettingsPath == own.substr(0, slash + 1) + u"Settings.kvr");
         }
     }
     return 0;

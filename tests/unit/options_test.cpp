@@ -124,7 +124,7 @@ TEST_F(Options, AcceptWritesInOrderAroundTheIcon) {
                                               "WritePrivateProfileString(PREFERENCIAS",
                                               "WritePrivateProfileString(GENERAL"}));
     EXPECT_EQ(system.Calls("RegSetValueEx"),
-              (std::vector<std::string>{"RegSetValueEx(Talvora1.0, 0, 1, \"\"c:\\program files\\talvora\\talvo.exe\"\\0\", 37)"}));
+              (std::vector<std::string>{"RegSetValueEx(Talvora1.0, 0, 1, \"\"c:\\program files\\talvora\\talvo.exe\"\\0\", 74)"}));
 }
 
 TEST_F(Options, AcceptingTheIconTwiceSendsTwoAddsAndKeepsOneIcon) {
@@ -193,6 +193,6 @@ TEST_F(Options, EveryAcceptAndCancelAppendsASnapshot) {
 }
 
 TEST(Autostart, RunCommandIsQuoted) {
-    EXPECT_EQ(autostart::RunCommandFor("c:\\program files\\talvora\\talvo.exe"),
-              "\"c:\\program files\\talvora\\talvo.exe\"");
+    EXPECT_EQ(autostart::RunCommandFor(u"c:\\program files\\talvora\\talvo.exe"),
+              u"\"c:\\program files\\talvora\\talvo.exe\"");
 }

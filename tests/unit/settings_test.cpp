@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "program_fixture.h"
+#include "platform/text16.h"
 #include "settings/settings.h"
 #include "../common/startup_cases.h"
 
@@ -74,12 +75,12 @@ TEST(ReadSetting, StartsFromAFreshBufferAndKeepsOnlyTheCount) {
     sys::FakeSystem system;
     system.files[kPath] = File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=NoExiste0\r\nEJECUTARALINI=\r\n");
     SettingBuffer b;
-    ReadSetting(system, b, kPath, "PREFERENCIAS", "MOSTRARENBARRA", "NoExiste");
+    ReadSetting(system, b, sys::Utf16(kPath), "PREFERENCIAS", "MOSTRARENBARRA", "NoExiste");
     EXPECT_EQ(b.SettingValue, "NoExiste0");
     EXPECT_EQ(b.SettingLength, 9);
-    ReadSetting(system, b, kPath, "PREFERENCIAS", "EJECUTARALINI", "NoExiste");
+    ReadSetting(system, b, sys::Utf16(kPath), "PREFERENCIAS", "EJECUTARALINI", "NoExiste");
     EXPECT_EQ(b.SettingLength, 0);
     EXPECT_EQ(b.SettingValue, std::string(255, '\0'));  // equals no literal
-    ReadSetting(system, b, "", "GENERAL", "EXISTEESTEARCHIVO", "-1");
+    ReadSetting(system, b, u"", "GENERAL", "EXISTEESTEARCHIVO", "-1");
     EXPECT_EQ(system.log.back(), "GetPrivateProfileString(GENERAL, EXISTEESTEARCHIVO, -1, 255, (null))");
 }

@@ -19,6 +19,7 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "platform/win32_backend.h"
+#include "platform/text16.h"
 #include "platform/win32_system.h"
 #include "settings/autostart.h"
 
@@ -44,7 +45,7 @@ public:
     std::string ownPath;
     int fillers = 0;
 
-    std::string OwnExecutablePath() override { return ownPath; }
+    std::u16string OwnExecutablePath() override { return sys::Utf16(ownPath); }
     bool Process32First(sys::Handle snapshot, sys::ProcessEntry32* entry) override {
         extra_ = 0;
         return Win32System::Process32First(snapshot, entry) || Extra(entry);

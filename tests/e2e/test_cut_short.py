@@ -1,0 +1,138 @@
+"""talvo.exe killed in the middle of saving its preferences, many times,
+at moments spread over the whole of an "&Aceptar": a watcher sees the
+first change in the executable's folder (inotify) and kills the program
+a chosen time later. Each time Settings.kvr must read whole: all three
+keys, each with its old or its new value, never an empty or cut file; and
+the next start reads it."""
+
+import ctypes
+import os
+import select
+import signal
+import threading
+import time
+import unittest
+
+from talvo import OPTIONS_TITLE, TalvoTestCase, settings_entries
+
+OLD = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
+       ("PREFERENCIAS", "MOSTRARENBARRA", "1"),
+       ("PREFERENCIAS", "EJECUTARALINI", "1")]
+NEW = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
+       ("PREFERENCIAS", "MOSTRARENBARRA", "0"),
+       ("PREFERENCIAS", "EJECUTARALINI", "0")]
+
+# Seconds from the first change in the folder to the kill.
+DELAYS = [0, 0.0003, 0.0006, 0.001, 0.0015, 0.002, 0.003, 0.004, 0.006, 0.008, 0.011, 0.015, 0.02, 0.03,
+          0.05, 0.08]
+
+IN_MODIFY, IN_CLOSE_WRITE, IN_MOVED_FROM, IN_MOVED_TO, IN_CREATE, IN_DELETE = 0x2, 0x8, 0x40, 0x80, 0x100, 0x200
+
+
+class KillAtTheWrite(threading.Thread):
+    """Kills `pid` `delay` seconds after the first change in `folder`."""
+
+    def __init__(self, folder, pid, delay):
+        super().__init__(daemon=True)
+        self.libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        if self.fd < 0:
+            raise OSError(ctypes.get_errno(), "inotify_init1")
+        mask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE
+        if self.libc.inotify_add_watch(self.fd, str(folder).encode(), mask) < 0:
+            raise OSError(ctypes.get_errno(), "inotify_add_watch")
+        self.pid, self.delay = pid, delay
+        self.killed = threading.Event()
+        self.stop = False
+
+    def run(self):
+        try:
+            while not self.stop:
+                ready, _, _ = select.select([self.fd], [], [], 0.2)
+                if ready:
+                    break
+            else:
+                return
+            end = time.perf_counter() + self.delay
+            while time.perf_counter() < end:
+                pass
+            os.kill(self.pid, signal.SIGKILL)
+            self.killed.set()
+        finally:
+            os.close(self.fd)
+
+
+def wine_pid(popen):
+    """The process that runs talvo.exe: the one started, or its child when
+    the launcher did not exec the loader."""
+    pids = [popen.pid]
+    for _ in range(3):
+        try:
+            with open(f"/proc/{pids[-1]}/task/{pids[-1]}/children") as f:
+                kids = f.read().split()
+        except OSError:
+            break
+        if not kids:
+            break
+        pids.append(int(kids[0]))
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if b"talvo.exe" in f.read():
+                    return pid
+        except OSError:
+            pass
+    return popen.pid
+
+
+class CutShort(TalvoTestCase):
+    folder = "Programas/Talvora Cortada"
+
+    def test_a_kill_at_any_moment_of_a_save_leaves_a_whole_file(self):
+        app, s = self.app, self.session
+        seen = {}
+        for delay in DELAYS:
+            with self.subTest(delay=delay):
+                app.write_settings(OLD)
+                prog = app.start()
+                app.wait_tray_icons(1)
+                app.click_panel("options", app.dock(prog))
+                win = s.wait_window(OPTIONS_TITLE)
+                s.wait_for(lambda: app.check_boxes(win) == (True, True), timeout=5, what="the stored boxes")
+                for place in ("show_icon", "autostart"):
+                    app.click_options(win, place)
+                s.wait_for(lambda: app.check_boxes(win) == (False, False), timeout=5, what="the boxes cleared")
+
+                killer = KillAtTheWrite(app.dir, wine_pid(prog.popen), delay)
+                killer.start()
+                app.click_options(win, "accept")
+                killed = killer.killed.wait(timeout=15)
+                killer.stop = True
+                killer.join(timeout=5)
+                self.assertTrue(killed, "the save was seen and the program killed")
+                app.end_all()
+
+                entries = settings_entries(app.settings_file.read_bytes())
+                self.assertEqual([(sec, key) for sec, key, _ in entries], [(sec, key) for sec, key, _ in OLD],
+                                 f"all three keys, killed {delay * 1000:.1f} ms in")
+                for got, old, new in zip(entries, OLD, NEW):
+                    self.assertIn(got, (old, new), f"killed {delay * 1000:.1f} ms in")
+                state = "old" if entries == OLD else "new" if entries == NEW else "between"
+                seen[state] = seen.get(state, 0) + 1
+        print(f"files after the kills: {seen}", flush=True)
+
+        # The file of the last kill is read by the next start.
+        entries = settings_entries(app.settings_file.read_bytes())
+        icon = entries[1][2] == "1"
+        prog = app.start()
+        if icon:
+            app.wait_tray_icons(1)
+        app.click_panel("options", app.dock(prog))
+        win = s.wait_window(OPTIONS_TITLE)
+        want = (icon, entries[2][2] == "1")
+        s.wait_for(lambda: app.check_boxes(win) == want, timeout=5, what="the boxes read back")
+        self.assertEqual(app.check_boxes(win), want)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

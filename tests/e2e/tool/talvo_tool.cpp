@@ -1,0 +1,91 @@
+// A small Windows program the end-to-end tests run beside talvo.exe, in
+// the same prefix, to do what another program on the machine would:
+//
+//   talvo_tool hold FILE MS READY        open FILE for reading and writing
+//                                        with no sharing, make READY, keep
+//                                        it so for MS milliseconds, then let go
+//   talvo_tool runvalue OUT              write the HKLM and HKCU autostart
+//                                        values, as stored, to OUT in UTF-8
+//   talvo_tool acp OUT                   write the ANSI code page to OUT
+//
+// Paths are given as "x:" followed by the hex of their UTF-8 bytes, so
+// that no code page stands between the test and the platform.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::wstring Arg(const wchar_t* text) {
+    std::wstring arg = text;
+    if (arg.compare(0, 2, L"x:") != 0) return arg;
+    std::string bytes;
+    for (size_t i = 2; i + 1 < arg.size(); i += 2) {
+        wchar_t pair[3] = {arg[i], arg[i + 1], 0};
+        bytes.push_back(static_cast<char>(wcstoul(pair, nullptr, 16)));
+    }
+    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &out[0], n);
+    return out;
+}
+
+std::string Utf8(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+bool WriteText(const std::wstring& path, const std::string& text) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD put = 0;
+    BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+    CloseHandle(h);
+    return ok && put == text.size();
+}
+
+int Hold(const std::wstring& file, int milliseconds, const std::wstring& ready) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 2;
+    if (!WriteText(ready, "held\n")) return 3;
+    Sleep(static_cast<DWORD>(milliseconds));
+    CloseHandle(h);
+    return 0;
+}
+
+std::string RunValue(HKEY root) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "none";
+    DWORD type = 0, bytes = 0;
+    LONG rc = RegQueryValueExW(key, L"Talvora1.0", nullptr, &type, nullptr, &bytes);
+    std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (rc == ERROR_SUCCESS)
+        rc = RegQueryValueExW(key, L"Talvora1.0", nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &bytes);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return "none";
+    data.resize(bytes / sizeof(wchar_t));
+    bool nul = !data.empty() && data.back() == L'\0';
+    if (nul) data.pop_back();
+    return std::to_string(type) + " " + (nul ? "nul" : "nonul") + " " + Utf8(data);
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 2) return 1;
+    std::wstring verb = argv[1];
+    if (verb == L"hold" && argc == 5) return Hold(Arg(argv[2]), _wtoi(argv[3]), Arg(argv[4]));
+    if (verb == L"runvalue" && argc == 3) {
+        std::string text = RunValue(HKEY_LOCAL_MACHINE) + "\n" + RunValue(HKEY_CURRENT_USER) + "\n";
+        return WriteText(Arg(argv[2]), text) ? 0 : 3;
+    }
+    if (verb == L"acp" && argc == 3) return WriteText(Arg(argv[2]), std::to_string(GetACP()) + "\n") ? 0 : 3;
+    return 1;
+}

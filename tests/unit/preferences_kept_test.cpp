@@ -1,0 +1,199 @@
+// Preferences that outlive an unwritable folder, a file another program
+// holds for a moment and a save that fails: where the file is kept, what
+// the boxes show at the next start, and what the user is told.
+#include <gtest/gtest.h>
+
+#include "dialogs/options.h"
+#include "program_fixture.h"
+
+namespace {
+
+const std::string kBeside = "c:\\program files\\talvora\\Settings.kvr";
+const std::string kFolder = "c:\\program files\\talvora\\";
+const std::string kOwn = "C:\\Users\\usuario\\AppData\\Local\\Talvora\\Settings.kvr";
+const std::string kOwnFolder = "C:\\Users\\usuario\\AppData\\Local\\Talvora";
+const std::string kMachine = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
+
+std::string Stored(int icon, int run) {
+    return std::string("[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=") +
+           (icon ? "1" : "0") + "\r\nEJECUTARALINI=" + (run ? "1" : "0") + "\r\n";
+}
+
+// The machine as the last run left it, for the next start.
+void Carry(const sys::FakeSystem& from, sys::FakeSystem& to) {
+    to.files = from.files;
+    to.registry = from.registry;
+    to.readOnlyFiles = from.readOnlyFiles;
+    to.readOnlyFolders = from.readOnlyFolders;
+    to.heldUntil = from.heldUntil;
+    to.ownPath = from.ownPath;
+    to.folders = from.folders;
+}
+
+void Accept(ProgramFixture& f, int icon, int run) {
+    f.backend.Run([&] { f.form2().SetVisible(true); });
+    f.form2().Check1[0]->SetValue(icon);
+    f.form2().Check1[1]->SetValue(run);
+    ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
+}
+
+std::vector<std::string> Prompts(ProgramFixture& f) {
+    std::vector<std::string> out;
+    for (const tk::MessageBoxCall& box : f.backend.MessageBoxes()) out.push_back(box.prompt);
+    return out;
+}
+
+}  // namespace
+
+TEST(KeptPreferences, WhereTheFileIsKeptAndWhatTheNextStartShows) {
+    const std::string longFolder = "C:\\" + std::string(247 - 3, 'p');  // 257 with "\\talvo.exe"
+    struct Case {
+        const char* what;
+        std::string ownPath;
+        bool folderWritable, fileWritable;
+        std::optional<std::string> beside, own;  // files before the first start
+        // expected
+        std::string kept;                           // where the preferences go
+        std::pair<int, int> firstBoxes;
+    } cases[] = {
+        {"a writable folder: beside, nothing in the user's folder", "", true, true, std::nullopt, std::nullopt,
+         kBeside, {1, 0}},
+        {"a writable folder with a stored file", "", true, true, Stored(0, 1), std::nullopt, kBeside, {0, 1}},
+        {"an unwritable folder, first run: the user's folder", "", false, true, std::nullopt, std::nullopt, kOwn,
+         {1, 0}},
+        {"an unwritable folder: the file beside is copied once", "", false, true, Stored(0, 1), std::nullopt, kOwn,
+         {0, 1}},
+        {"a read-only file in a writable folder", "", true, false, Stored(0, 1), std::nullopt, kOwn, {0, 1}},
+        {"the user's copy is read from then on", "", false, true, Stored(0, 0), Stored(1, 1), kOwn, {1, 1}},
+        {"a writable folder again: portable stays portable", "", true, true, Stored(0, 0), Stored(1, 1), kBeside,
+         {0, 0}},
+        {"a path of 257 characters is an unwritable folder", longFolder + "\\talvo.exe", true, true, std::nullopt,
+         std::nullopt, kOwn, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        std::string beside = kBeside;
+        if (!c.ownPath.empty()) {
+            f.system.ownPath = c.ownPath;
+            beside = tk::Lowercase(longFolder) + "\\Settings.kvr";
+        }
+        if (!c.folderWritable) f.system.readOnlyFolders.insert(kFolder);
+        if (!c.fileWritable) f.system.readOnlyFiles.insert(beside);
+        if (c.beside) f.system.files[beside] = *c.beside;
+        if (c.own) {
+            f.system.files[kOwn] = *c.own;
+            f.system.folders.insert(kOwnFolder);
+        }
+        const std::string kept = c.kept == kBeside ? beside : kOwn;
+        f.Start();
+        EXPECT_EQ(f.form2().Check1[0]->Value(), c.firstBoxes.first) << c.what;
+        EXPECT_EQ(f.form2().Check1[1]->Value(), c.firstBoxes.second) << c.what;
+        ASSERT_EQ(f.system.files.count(kept), 1u) << c.what;
+        if (kept == beside) EXPECT_EQ(f.system.folders.count(kOwnFolder), c.own ? 1u : 0u) << c.what;
+        if (kept == kOwn && c.beside) EXPECT_EQ(f.system.files[beside], *c.beside) << c.what << ": left as it was";
+
+        Accept(f, 0, 1);
+        EXPECT_TRUE(Prompts(f).empty()) << c.what;
+        EXPECT_EQ(f.system.files[kept], Stored(0, 1)) << c.what;
+        EXPECT_TRUE(f.system.icons.empty()) << c.what;
+        EXPECT_EQ(f.system.registry.count(kMachine), 1u) << c.what;
+
+        // Boxes, icon and Run value agree at the next start.
+        ProgramFixture next;
+        Carry(f.system, next.system);
+        next.Start();
+        EXPECT_EQ(next.form2().Check1[0]->Value(), 0) << c.what;
+        EXPECT_EQ(next.form2().Check1[1]->Value(), 1) << c.what;
+        EXPECT_TRUE(next.system.icons.empty()) << c.what;
+    }
+}
+
+TEST(KeptPreferences, NeitherPlaceWritableSaysSoOnAcceptOnlyAndStillAppliesIconAndRunValue) {
+    ProgramFixture f;
+    f.system.readOnlyFolders = {kFolder, "C:\\Users\\usuario\\AppData\\Local\\"};
+    f.Start();
+    EXPECT_TRUE(Prompts(f).empty()) << "the first start stays quiet";
+    EXPECT_TRUE(f.system.files.empty());
+    Accept(f, 0, 1);
+    EXPECT_EQ(Prompts(f), std::vector<std::string>{options::kSaveMessage});
+    EXPECT_EQ(f.backend.MessageBoxes()[0].buttons, tk::kMbOkOnly);
+    EXPECT_EQ(f.backend.MessageBoxes()[0].title, "Talvora") << "the application's title";
+    EXPECT_TRUE(f.system.icons.empty());
+    EXPECT_EQ(f.system.registry.count(kMachine), 1u);
+    EXPECT_EQ(f.system.sleptMs, 0u) << "an unwritable place is not waited for";
+}
+
+TEST(KeptPreferences, AFileHeldForAMomentIsWaitedFor) {
+    struct Case {
+        const char* what;
+        uint32_t heldMs;  // from the moment the handler starts
+        bool accept;      // else a start, or a cancel when `cancel`
+        bool cancel;
+        // expected
+        std::pair<int, int> boxes;
+        bool saved;
+        bool message;
+    } cases[] = {
+        {"a start waits and reads the file", 300, false, false, {0, 1}, false, false},
+        {"a start that waits in vain keeps the defaults and writes nothing", 60000, false, false, {1, 0}, false,
+         false},
+        {"a cancel waits and reads the file", 300, false, true, {0, 1}, false, false},
+        {"a cancel that waits in vain leaves the boxes", 60000, false, true, {1, 0}, false, false},
+        {"an accept waits and saves", 300, true, false, {1, 0}, true, false},
+        {"an accept that waits in vain says so once", 60000, true, false, {1, 0}, false, true},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.files[kBeside] = Stored(0, 1);
+        if (c.accept || c.cancel) {
+            f.Start();
+            f.backend.Run([&] { f.form2().SetVisible(true); });
+            f.form2().Check1[0]->SetValue(1);  // the user's change, to be accepted or thrown away
+            f.form2().Check1[1]->SetValue(0);
+        }
+        f.system.heldUntil[kBeside] = f.system.sleptMs + c.heldMs;
+        uint32_t before = f.system.sleptMs;
+        f.system.ClearLog();
+        if (c.accept) {
+            ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
+        } else if (c.cancel) {
+            ASSERT_TRUE(f.backend.UserClick(f.form2().Command6));
+        } else {
+            f.Start();
+        }
+        uint32_t waited = f.system.sleptMs - before;
+        EXPECT_EQ(f.form2().Check1[0]->Value(), c.boxes.first) << c.what;
+        EXPECT_EQ(f.form2().Check1[1]->Value(), c.boxes.second) << c.what;
+        EXPECT_EQ(f.system.files[kBeside], c.saved ? Stored(1, 0) : Stored(0, 1)) << c.what;
+        EXPECT_EQ(Prompts(f), c.message ? std::vector<std::string>{options::kSaveMessage} : std::vector<std::string>{})
+            << c.what;
+        if (c.heldMs < 1000) {
+            EXPECT_GE(waited, c.heldMs) << c.what;
+            EXPECT_LT(waited, c.heldMs + 100) << c.what;
+        } else {
+            // About a second in all, not a second for each access.
+            EXPECT_GE(waited, 1000u) << c.what;
+            EXPECT_LE(waited, 1100u) << c.what;
+        }
+        if (c.accept) {
+            EXPECT_EQ(f.system.icons.size(), 1u) << c.what;
+            EXPECT_EQ(f.system.registry.count(kMachine), 0u) << c.what;
+        }
+        if (!c.accept && !c.cancel) EXPECT_EQ(f.system.icons.size(), c.boxes.first ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(KeptPreferences, AReadOnlyFileSaysSoOnceAndIsNotWaitedFor) {
+    ProgramFixture f;
+    f.system.files[kBeside] = Stored(1, 0);
+    f.Start();
+    f.system.readOnlyFiles.insert(kBeside);
+    f.system.readOnlyFolders.insert("C:\\Users\\usuario\\AppData\\Local\\");
+    Accept(f, 1, 1);
+    EXPECT_EQ(Prompts(f), std::vector<std::string>{options::kSaveMessage});
+    EXPECT_EQ(f.system.files[kBeside], Stored(1, 0));
+    EXPECT_EQ(f.system.registry.count(kMachine), 1u);
+    EXPECT_EQ(f.system.sleptMs, 0u);
+    Accept(f, 1, 1);
+    EXPECT_EQ(Prompts(f).size(), 2u) << "once for each accept";
+}
