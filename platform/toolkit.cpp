@@ -383,7 +383,13 @@ void Form::SetLeft(Twips left) { Move(left, bounds_.top, bounds_.width, bounds_.
 void Form::SetTop(Twips top) { Move(bounds_.left, top, bounds_.width, bounds_.height); }
 
 void Form::Move(Twips left, Twips top, Twips width, Twips height) {
-    bounds_ = Rect{left, top, width, height};
+    // The window stands on whole pixels: Left, Top, Width and Height read
+    // back what it was given, not the twips asked for, so every bound
+    // computed from them matches the window on the screen.
+    float tx = runtime_.TwipsPerPixelX();
+    float ty = runtime_.TwipsPerPixelY();
+    bounds_ = Rect{PixelsToTwips(TwipsToPixels(left, tx), tx), PixelsToTwips(TwipsToPixels(top, ty), ty),
+                   PixelsToTwips(TwipsToPixels(width, tx), tx), PixelsToTwips(TwipsToPixels(height, ty), ty)};
     if (peer_) peer_->Sync(Prop::Bounds);
 }
 

@@ -348,6 +348,7 @@ public:
     Twips Top() const { return bounds_.top; }
     Twips Width() const { return bounds_.width; }    // outer size
     Twips Height() const { return bounds_.height; }  // outer size
+    // Each reads back in whole pixels of the screen, as the window stands.
     void SetLeft(Twips left);
     void SetTop(Twips top);
     void Move(Twips left, Twips top, Twips width, Twips height);

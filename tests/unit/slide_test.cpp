@@ -38,7 +38,7 @@ TEST_F(Slide, PlacementAtSeveralScreensAndDpis) {
         f.Start();
         EXPECT_EQ(*f.form1().PanelLeft, c.left) << c.w << "x" << c.h << "@" << c.dpi;
         EXPECT_EQ(f.form1().Left(), c.left);
-        EXPECT_EQ(f.form1().Top(), c.top) << c.w << "x" << c.h << "@" << c.dpi;
+        EXPECT_EQ(f.form1().Top(), f.SnapY(c.top)) << c.w << "x" << c.h << "@" << c.dpi;
     }
 }
 
@@ -55,8 +55,9 @@ TEST_F(Slide, DocksAfterSixPollsAtScreenWidthMinus300) {
             f.backend.Advance(10);
             lefts.push_back(f.form1().Left());
         }
-        EXPECT_EQ(lefts, (std::vector<float>{w - 50, w - 100, w - 150, w - 200, w - 250, w - 300, w - 300, w - 300}))
-            << dpi;
+        std::vector<float> want;
+        for (float d : {50, 100, 150, 200, 250, 300, 300, 300}) want.push_back(f.SnapX(w - d));
+        EXPECT_EQ(lefts, want) << dpi;
         EXPECT_TRUE(f.form1().Visible());
         EXPECT_EQ(f.form1().Width(), 780);  // slid in at full width
         f.backend.Advance(1000);
@@ -77,8 +78,14 @@ TEST_F(Slide, SlidesOutAtOneStepPerTickAndNarrowsOnTheFirstStep) {
         backend.Advance(1);
         steps.emplace_back(Left(), form1().Width());
     }
-    EXPECT_EQ(steps, (std::vector<std::pair<float, float>>{
-                         {w - 250, 255}, {w - 200, 255}, {w - 150, 255}, {w - 100, 255}, {w - 50, 255}, {w, 255}, {w, 255}}));
+    // Read back on whole pixels of 15 twips.
+    EXPECT_EQ(steps, (std::vector<std::pair<float, float>>{{15105, 255},
+                                                           {15165, 255},
+                                                           {15210, 255},
+                                                           {15255, 255},
+                                                           {15315, 255},
+                                                           {15360, 255},
+                                                           {15360, 255}}));
     EXPECT_FALSE(form1().Timer3.Enabled());
     EXPECT_TRUE(form1().Visible());  // parked, never hidden
     // Docked again, the narrowed panel's right edge stands 45 twips in.
@@ -115,7 +122,7 @@ TEST_F(Slide, CornerBoundsAreStrictAndNarrowWithThePanel) {
     EXPECT_EQ(Left(), ScreenW());
     PointerAt(958, 767);
     Polls(1);
-    EXPECT_EQ(Left(), ScreenW() - 50);
+    EXPECT_EQ(form1().PanelLeftValue(), ScreenW() - 50);
 }
 
 TEST_F(Slide, PointerBackDuringASlideOutStopsItAtTheFirstTickThatSeesTheSlideIn) {
@@ -190,7 +197,7 @@ TEST_F(Slide, TicksBeforePlacementWhileTheRefusalBoxIsOpen) {
     EXPECT_TRUE(seen[0].visible);
     // Elsewhere: stepped right from 0 at the narrow width until no longer
     // left of the edge: 15360 twips is not a multiple of 50.
-    EXPECT_EQ(seen[1].left, 15400);
+    EXPECT_EQ(seen[1].left, 15405);  // 15400 twips on whole pixels
     EXPECT_EQ(seen[1].width, 255);
     EXPECT_TRUE(backend.Ended());
 }
@@ -200,9 +207,9 @@ TEST_F(Slide, AWiderScreenMakesAParkedPanelStepOutToTheNewEdge) {
     Start();
     backend.SetScreen(1280, 768, 96);
     backend.Advance(200);
-    EXPECT_EQ(Left(), 15360 + 77 * 50);  // the first step not left of 19200
+    EXPECT_EQ(form1().PanelLeftValue(), 15360 + 77 * 50);  // the first step not left of 19200
     EXPECT_EQ(form1().Width(), 255);
-    EXPECT_EQ(form1().Top(), 11520 - 1665 - 500);  // the height stays as placed
+    EXPECT_EQ(form1().Top(), SnapY(11520 - 1665 - 500));  // the height stays as placed
 }
 
 TEST_F(Slide, RaisesThePanelAgainOnlyWhenAnotherWindowTookOver) {
@@ -217,4 +224,23 @@ TEST_F(Slide, RaisesThePanelAgainOnlyWhenAnotherWindowTookOver) {
     form1().SetActiveFromPlatform(false);  // the user went to another window
     Polls(1);
     EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 1);
+}
+
+TEST_F(Slide, TheNarrowedCornerIsAsWideAsTheWindowAt120Dpi) {
+    // 255 twips at 12 twips a pixel make a 21-pixel window: the corner is
+    // x > 1280 - 21 - 50, so x 1209 is outside it.
+    backend.SetScreen(1280, 1024, 120);
+    PointerInCorner();
+    Start();
+    Polls(6);
+    PointerAway();
+    Polls(2);
+    ASSERT_EQ(form1().Width(), 252);
+    float parked = form1().PanelLeftValue();
+    PointerAt(1209, 1023);
+    Polls(3);
+    EXPECT_EQ(form1().PanelLeftValue(), parked);
+    PointerAt(1210, 1023);
+    Polls(1);
+    EXPECT_EQ(form1().PanelLeftValue(), parked - 50);
 }
