@@ -244,3 +244,99 @@ TEST_F(Slide, TheNarrowedCornerIsAsWideAsTheWindowAt120Dpi) {
     Polls(1);
     EXPECT_EQ(form1().PanelLeftValue(), parked - 50);
 }
+
+// What the two arming skips of the poll guard, on clocks that deliver the
+// ticks of one moment in a chosen order.
+
+TEST_F(Slide, InTheRefusalBoxTheCornerStopsTheSlideOutFromZero) {
+    // Before placement the panel stands at 0, left of the slide-in bound:
+    // a poll in the corner must still arm the slide-in while a slide-out
+    // runs, so that the slide-out's next tick sees it and stops.
+    for (auto order : {std::vector<std::string>{"Timer1", "Timer3", "Timer2"},
+                       std::vector<std::string>{"Timer1", "Timer2", "Timer3"}}) {
+        ProgramFixture f;
+        f.backend.SetTickOrder(order);
+        f.system.processes = {"talvo.exe", "talvo.exe"};
+        std::vector<float> lefts;
+        bool stopped = false, shown = false;
+        f.backend.onMessageBox = [&](const tk::MessageBoxCall&) {
+            Form1& p = f.form1();
+            f.PointerAway();
+            f.backend.Advance(100);  // 90 steps of the 308 out to the edge
+            lefts.push_back(p.PanelLeftValue());
+            f.PointerInCorner();
+            f.backend.Advance(10);  // the poll
+            lefts.push_back(p.PanelLeftValue());
+            f.backend.Advance(100);
+            lefts.push_back(p.PanelLeftValue());
+            stopped = !p.Timer3.Enabled();
+            shown = p.Visible();
+            f.PointerAway();
+            f.backend.Advance(400);
+            lefts.push_back(p.PanelLeftValue());
+            return tk::kIdOk;
+        };
+        f.Start();
+        std::string o = order[1] + " before " + order[2];
+        EXPECT_EQ(lefts, (std::vector<float>{4500, 5000, 5000, 15400})) << o;
+        EXPECT_TRUE(stopped) << o;
+        EXPECT_TRUE(shown) << o;
+        EXPECT_TRUE(f.backend.Ended());
+    }
+}
+
+TEST_F(Slide, OnACoarseClockAPendingSlideInStepIsFollowedBySlideOut) {
+    // Slide ticks stretched to the poll's 10 ms and delivered after it: the
+    // poll that finds the pointer gone sees the slide-in step still
+    // pending at the park, and must arm the slide-out all the same.
+    backend.SetTimerResolution(10);
+    backend.SetTickOrder({"Timer1", "Timer2", "Timer3"});
+    PointerAway();
+    Start();
+    float w = ScreenW();
+    backend.Advance(10);
+    PointerInCorner();
+    backend.Advance(10);
+    ASSERT_TRUE(form1().Timer2.Enabled());
+    PointerAway();
+    backend.Advance(10);  // the poll, then the pending slide-in step
+    EXPECT_EQ(form1().PanelLeftValue(), w - 50);
+    backend.Advance(10);
+    EXPECT_EQ(form1().PanelLeftValue(), w) << "parked again at the next tick";
+    backend.Advance(100);
+    EXPECT_EQ(form1().PanelLeftValue(), w);
+    EXPECT_FALSE(form1().Timer3.Enabled());
+}
+
+TEST_F(Slide, OnACoarseClockTheOrderOfTheTicksDecidesTheWayBack) {
+    // Docked, the pointer leaves for one poll and comes back; the slide
+    // timers tick with the poll. Which tick of a moment comes first
+    // decides the path, and either way the panel docks again.
+    struct Case {
+        std::vector<std::string> order;
+        std::vector<float> path;  // PanelLeft - W after each poll
+    } cases[] = {
+        {{"Timer1", "Timer2", "Timer3"}, {-250, -300, -300, -300, -300}},
+        {{"Timer3", "Timer2", "Timer1"}, {-250, -250, -300, -300, -300}},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.backend.SetTimerResolution(10);
+        f.backend.SetTickOrder(c.order);
+        f.PointerInCorner();
+        f.Start();
+        float w = f.ScreenW();
+        f.backend.Advance(200);
+        ASSERT_EQ(f.form1().PanelLeftValue(), w - 300);
+        f.PointerAway();
+        f.backend.Advance(10);  // the poll arms the slide-out
+        f.PointerInCorner();
+        std::vector<float> path;
+        for (int i = 0; i < 5; ++i) {
+            f.backend.Advance(10);
+            path.push_back(f.form1().PanelLeftValue() - w);
+        }
+        EXPECT_EQ(path, c.path) << c.order[0] << " first";
+        EXPECT_FALSE(f.form1().Timer3.Enabled());
+    }
+}
