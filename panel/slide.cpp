@@ -28,9 +28,10 @@ void Poll(Form1& form) {
     float w = rt.ScreenWidth();
     if (InCorner(form.CursorPos.x, form.CursorPos.y, w, rt.ScreenHeight(), rt.TwipsPerPixelX(), rt.TwipsPerPixelY(),
                  form.Width(), form.Height())) {
-        // Raising the window that is already the active one changes
-        // nothing; the platform tells when another window takes over.
-        if (!(form.Visible() && form.Active())) form.program.system.BringWindowToTop(form.hWnd());
+        // Raising changes nothing only for the active panel with no window
+        // over it: a window shown above it without taking the activation (a
+        // notification, a tooltip) leaves it active, so ask which stand over it.
+        if (!(form.Visible() && form.Active() && !form.Covered())) form.program.system.BringWindowToTop(form.hWnd());
         form.SetVisible(true);
         // With no slide-out under way, a slide-in tick at the bound would
         // only switch itself off: arming it would change nothing.

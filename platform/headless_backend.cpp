@@ -27,6 +27,7 @@ public:
     void Sync(Prop) override { ++backend_.peerSyncs_; }
     sys::Handle Handle() const override { return handle_; }
     sys::Handle IconHandle() const override { return handle_ + 1; }
+    bool Covered() const override { return backend_.covered_; }
     std::unique_ptr<ControlPeer> CreateControl(Control&) override {
         sys::Handle h = backend_.nextHandle_;
         backend_.nextHandle_ += 4;

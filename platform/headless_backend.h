@@ -60,6 +60,8 @@ public:
     // Timers due in the same millisecond tick in this order of names;
     // timers not named follow, in creation order.
     void SetTickOrder(std::vector<std::string> names) { tickOrder_ = std::move(names); }
+    // Whether the windows report another window standing over them.
+    void SetCovered(bool covered) { covered_ = covered; }
 
     // --- what tests do: each runs as an event, through Runtime::Dispatch
     // Advances the virtual clock, firing due timers one millisecond at a
@@ -96,6 +98,7 @@ private:
     bool taskVisible_ = true;
     uint64_t now_ = 0;
     uint32_t resolution_ = 1;
+    bool covered_ = false;
     std::vector<std::string> tickOrder_;
     uint64_t peerSyncs_ = 0;
     sys::Handle nextHandle_ = 0x10010;

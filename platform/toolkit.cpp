@@ -411,6 +411,8 @@ sys::Handle Form::hWnd() {
     return peer_ ? peer_->Handle() : 0;
 }
 
+bool Form::Covered() const { return peer_ && peer_->Covered(); }
+
 sys::Handle Form::IconHandle() {
     Realize(false);
     return peer_ ? peer_->IconHandle() : 0;

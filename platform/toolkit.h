@@ -368,6 +368,9 @@ public:
     // backend; the program only reads it.
     bool Active() const { return active_; }
     void SetActiveFromPlatform(bool active) { active_ = active; }
+    // Whether another shown window stands above this one, over part of it:
+    // asked of the platform each time.
+    bool Covered() const;
 
     // Shows the menu's items at the pointer; returns when it closes, after
     // the chosen item's Click has run.

@@ -25,7 +25,10 @@
 //   - Fonts (cached, the toolkit default when absent), colours (system
 //     colour indexes via GetSysColor), MeasureText for AutoSize.
 //   - Timers: SetTimer on the application window, re-armed only when the
-//     enabled state or interval really changes.
+//     enabled state or interval really changes. Intervals below the
+//     platform's 10 ms minimum are kept on time by the message loop itself,
+//     which then waits no longer than to the next due tick, with a 1 ms
+//     timer resolution held only while such a timer is armed.
 //   - Keyboard in the message loop: Alt+letter -> Form::AccessKey; Tab and
 //     Shift+Tab walk Form::TabOrder; Enter clicks a focused button.
 //   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.

@@ -212,7 +212,7 @@ TEST_F(Slide, AWiderScreenMakesAParkedPanelStepOutToTheNewEdge) {
     EXPECT_EQ(form1().Top(), SnapY(11520 - 1665 - 500));  // the height stays as placed
 }
 
-TEST_F(Slide, RaisesThePanelAgainOnlyWhenAnotherWindowTookOver) {
+TEST_F(Slide, RaisesThePanelAtEveryPollUnlessActiveWithNothingOverIt) {
     PointerInCorner();
     Start();
     Polls(6);
@@ -221,9 +221,17 @@ TEST_F(Slide, RaisesThePanelAgainOnlyWhenAnotherWindowTookOver) {
     form1().SetActiveFromPlatform(true);  // what the platform reports after a raise
     Polls(10);
     EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises);
+    // A window shown over it without taking the activation: it stays
+    // active, and is raised at every poll while the other stands over it.
+    backend.SetCovered(true);
+    Polls(3);
+    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 3);
+    backend.SetCovered(false);
+    Polls(3);
+    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 3);
     form1().SetActiveFromPlatform(false);  // the user went to another window
     Polls(1);
-    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 1);
+    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 4);
 }
 
 TEST_F(Slide, TheNarrowedCornerIsAsWideAsTheWindowAt120Dpi) {
