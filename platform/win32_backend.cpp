@@ -85,11 +85,15 @@ struct Win32Backend::State {
     Runtime* runtime = nullptr;
     // Broadcast by the shell when the taskbar is created again.
     UINT taskbarCreated = 0;
-    // The screen's size, read again after the platform says it changed:
-    // the pointer poll asks for it every 10 ms, and each real query costs
-    // a round trip to the window server.
+    // The screen's size. The platform may change it without a word (Wine
+    // after a RandR resize), so it is read again once the reading is
+    // kScreenMaxAgeMs old, and at once after a display-change notice. Not
+    // at every event: each real query costs a round trip to the window
+    // server, and reading it at every 10 ms poll would cost a third more
+    // than the poll itself.
     ScreenMetrics screen;
     bool screenKnown = false;
+    DWORD screenReadAt = 0;
     std::vector<Win32FormPeer*> forms;
     std::unordered_map<UINT_PTR, Win32TimerPeer*> timers;
     UINT_PTR nextTimerId = 1;
@@ -563,7 +567,20 @@ public:
         if (shown) ShowWindow(hwnd_, SW_SHOWNA);
     }
 
+    // A window that stood over this one is looked for again at the next
+    // question; none is looked for again only after kUncoveredMaxAgeMs, so
+    // a poll every 10 ms walks the Z-order only every few polls.
     bool Covered() const override {
+        constexpr DWORD kUncoveredMaxAgeMs = 40;
+        DWORD now = GetTickCount();
+        if (uncoveredKnown_ && now - uncoveredAt_ < kUncoveredMaxAgeMs) return false;
+        bool covered = LookCovered();
+        uncoveredKnown_ = !covered;
+        uncoveredAt_ = now;
+        return covered;
+    }
+
+    bool LookCovered() const {
         if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
         RECT mine{};
         GetWindowRect(hwnd_, &mine);
@@ -705,6 +722,8 @@ private:
     HICON smallIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
     int nextId_ = 0;
+    mutable bool uncoveredKnown_ = false;
+    mutable DWORD uncoveredAt_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -1033,7 +1052,10 @@ std::unique_ptr<TimerPeer> Win32Backend::CreateTimer(Timer& timer) {
 
 ScreenMetrics Win32Backend::Screen() {
     State& s = *state_;
-    if (!s.screenKnown) {
+    constexpr DWORD kScreenMaxAgeMs = 100;
+    DWORD now = GetTickCount();
+    if (!s.screenKnown || now - s.screenReadAt >= kScreenMaxAgeMs) {
+        s.screenReadAt = now;
         s.screen.widthPixels = GetSystemMetrics(SM_CXSCREEN);
         s.screen.heightPixels = GetSystemMetrics(SM_CYSCREEN);
         s.screen.twipsPerPixelX = s.tppX;

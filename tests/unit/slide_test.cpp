@@ -348,3 +348,27 @@ TEST_F(Slide, OnACoarseClockTheOrderOfTheTicksDecidesTheWayBack) {
         EXPECT_FALSE(f.form1().Timer3.Enabled());
     }
 }
+
+TEST_F(Slide, AScreenOfAnotherHeightPlacesThePanelsTopAgainAtTheNextPoll) {
+    struct Case {
+        int w, h;
+    } cases[] = {{1280, 1200}, {1280, 600}, {1600, 1024}};
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.backend.SetScreen(1280, 1024, 96);
+        f.PointerAway();
+        f.Start();
+        f.backend.Advance(20);
+        f.backend.SetScreen(c.w, c.h, 96);
+        f.backend.Advance(10);
+        float h = f.runtime.ScreenHeight();
+        EXPECT_EQ(f.form1().Top(), f.SnapY(h - 1665 - 500)) << c.w << "x" << c.h;
+        EXPECT_EQ(f.form1().PanelBaseTop, h - 1665);
+        // And the panel docks in the new corner, once parked at its edge.
+        f.backend.Advance(300);
+        f.PointerInCorner();
+        f.backend.Advance(200);
+        EXPECT_EQ(f.form1().PanelLeftValue(), f.ScreenW() - 300) << c.w << "x" << c.h;
+        EXPECT_EQ(f.form1().Top(), f.SnapY(h - 1665 - 500));
+    }
+}

@@ -131,7 +131,7 @@ TEST(RealZOrder, AWindowShownAboveTheDockedPanelWithoutActivationIsCoveredAgain)
     ASSERT_EQ(GetActiveWindow(), panel);
 
     // A few polls later the panel stands above it again.
-    EXPECT_TRUE(backend.PumpFor(100, [&] { return Above(panel, note); }));
+    EXPECT_TRUE(backend.PumpFor(150, [&] { return Above(panel, note); }));
     EXPECT_EQ(GetActiveWindow(), panel);
     DestroyWindow(note);
 }
