@@ -368,8 +368,8 @@ public:
     // backend; the program only reads it.
     bool Active() const { return active_; }
     void SetActiveFromPlatform(bool active) { active_ = active; }
-    // Whether another shown window stands above this one, over part of it:
-    // asked of the platform each time.
+    // Whether another shown window stands above this one, over part of it,
+    // as the platform tells (the backend may trust a recent answer).
     bool Covered() const;
 
     // Shows the menu's items at the pointer; returns when it closes, after
@@ -479,7 +479,8 @@ public:
 
     Backend& GetBackend() const { return backend_; }
 
-    // Screen, read afresh on each call so a change of resolution shows.
+    // Screen, as the backend reads it: a change of resolution shows
+    // without a notice from the platform (on Win32 within 100 ms).
     Twips ScreenWidth() const;
     Twips ScreenHeight() const;
     float TwipsPerPixelX() const;

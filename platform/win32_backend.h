@@ -32,6 +32,9 @@
 //   - Keyboard in the message loop: Alt+letter -> Form::AccessKey; Tab and
 //     Shift+Tab walk Form::TabOrder; Enter clicks a focused button.
 //   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.
+//   - The screen's size, read again once the last reading is 100 ms old
+//     (the platform may change it without a notice); Covered() walks the
+//     windows above a form, and trusts a "none" for 40 ms.
 //   - Message boxes (task-modal), popup menus at the pointer, ending the
 //     process, and the message loop, which ends when the last form is gone.
 //
