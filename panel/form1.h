@@ -32,6 +32,8 @@ public:
     // Kept in 32 bits: the screen height minus the panel's does not fit 16
     // bits on tall screens.
     int32_t PanelBaseTop = 0;
+    // The screen height the panel's top was placed for.
+    float PlacedScreenHeight = 0;
     sys::Point CursorPos;
 
     // Start-up's read buffer.

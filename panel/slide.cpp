@@ -6,14 +6,23 @@
 
 namespace slide {
 
+namespace {
+
+void PlaceTop(Form1& form, float screenHeight) {
+    float panelHeight = form.Height();
+    form.PanelBaseTop = tk::ToInt32(static_cast<double>(screenHeight) - static_cast<double>(panelHeight));
+    form.PlacedScreenHeight = screenHeight;
+    form.SetTop(static_cast<float>(static_cast<int64_t>(form.PanelBaseTop) - kStartOffset));
+}
+
+}  // namespace
+
 void Place(Form1& form) {
     tk::Runtime& rt = form.program.runtime;
     form.PanelLeft = rt.ScreenWidth();
-    float panelHeight = form.Height();
     float screenHeight = rt.ScreenHeight();
-    form.PanelBaseTop = tk::ToInt32(static_cast<double>(screenHeight) - static_cast<double>(panelHeight));
     form.SetLeft(*form.PanelLeft);
-    form.SetTop(static_cast<float>(static_cast<int64_t>(form.PanelBaseTop) - kStartOffset));
+    PlaceTop(form, screenHeight);
 }
 
 bool InCorner(int32_t x, int32_t y, float screenW, float screenH, float tx, float ty, float formW, float formH) {
@@ -26,11 +35,16 @@ void Poll(Form1& form) {
     tk::Runtime& rt = form.program.runtime;
     form.program.system.GetCursorPos(&form.CursorPos);
     float w = rt.ScreenWidth();
-    if (InCorner(form.CursorPos.x, form.CursorPos.y, w, rt.ScreenHeight(), rt.TwipsPerPixelX(), rt.TwipsPerPixelY(),
-                 form.Width(), form.Height())) {
-        // Raising the window that is already the active one changes
-        // nothing; the platform tells when another window takes over.
-        if (!(form.Visible() && form.Active())) form.program.system.BringWindowToTop(form.hWnd());
+    float h = rt.ScreenHeight();
+    // A screen that grew or shrank in height would leave the panel below
+    // its bottom edge or far above the corner: placed again as at start-up.
+    if (form.PanelLeft && h != form.PlacedScreenHeight) PlaceTop(form, h);
+    if (InCorner(form.CursorPos.x, form.CursorPos.y, w, h, rt.TwipsPerPixelX(), rt.TwipsPerPixelY(), form.Width(),
+                 form.Height())) {
+        // Raising changes nothing only for the active panel with no window
+        // over it: a window shown above it without taking the activation (a
+        // notification, a tooltip) leaves it active, so ask which stand over it.
+        if (!(form.Visible() && form.Active() && !form.Covered())) form.program.system.BringWindowToTop(form.hWnd());
         form.SetVisible(true);
         // With no slide-out under way, a slide-in tick at the bound would
         // only switch itself off: arming it would change nothing.

@@ -27,6 +27,7 @@ public:
     void Sync(Prop) override { ++backend_.peerSyncs_; }
     sys::Handle Handle() const override { return handle_; }
     sys::Handle IconHandle() const override { return handle_ + 1; }
+    bool Covered() const override { return backend_.covered_; }
     std::unique_ptr<ControlPeer> CreateControl(Control&) override {
         sys::Handle h = backend_.nextHandle_;
         backend_.nextHandle_ += 4;
@@ -54,7 +55,7 @@ public:
             // Re-arming on an interval change restarts the count, as the
             // platform's timers do.
             state_.armed = true;
-            state_.due = backend_.now_ + state_.timer->Interval();
+            state_.due = backend_.now_ + backend_.Period(*state_.timer);
         } else {
             state_.armed = false;
         }
@@ -113,14 +114,23 @@ void HeadlessBackend::Run(const std::function<void()>& handler) {
     if (runtime_) runtime_->Dispatch(handler);
 }
 
+uint32_t HeadlessBackend::Period(const Timer& timer) const { return std::max(timer.Interval(), resolution_); }
+
+size_t HeadlessBackend::Rank(const Timer& timer) const {
+    auto it = std::find(tickOrder_.begin(), tickOrder_.end(), timer.Name());
+    return static_cast<size_t>(it - tickOrder_.begin());
+}
+
 void HeadlessBackend::FireDue() {
     // A copy: a tick may create or destroy timers.
     std::vector<TimerState*> snapshot = timers_;
+    std::stable_sort(snapshot.begin(), snapshot.end(),
+                     [this](const TimerState* a, const TimerState* b) { return Rank(*a->timer) < Rank(*b->timer); });
     for (TimerState* state : snapshot) {
         if (ended_) return;
         if (std::find(timers_.begin(), timers_.end(), state) == timers_.end()) continue;
         if (!state->armed || state->due > now_) continue;
-        state->due = now_ + state->timer->Interval();
+        state->due = now_ + Period(*state->timer);
         Timer* timer = state->timer;
         auto it = std::find_if(ticks_.begin(), ticks_.end(), [&](auto& p) { return p.first == timer->Name(); });
         if (it == ticks_.end()) {

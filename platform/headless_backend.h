@@ -53,9 +53,19 @@ public:
     // Picks a popup item (index, or -1 for none); may run events meanwhile.
     std::function<int(const PopupCall&)> onPopup;
 
+    // The clock's finest step: shorter intervals are stretched to it, as
+    // on a platform whose timers have a coarse minimum (1: every interval
+    // is honoured).
+    void SetTimerResolution(uint32_t ms) { resolution_ = ms < 1 ? 1 : ms; }
+    // Timers due in the same millisecond tick in this order of names;
+    // timers not named follow, in creation order.
+    void SetTickOrder(std::vector<std::string> names) { tickOrder_ = std::move(names); }
+    // Whether the windows report another window standing over them.
+    void SetCovered(bool covered) { covered_ = covered; }
+
     // --- what tests do: each runs as an event, through Runtime::Dispatch
     // Advances the virtual clock, firing due timers one millisecond at a
-    // time, in creation order within a millisecond.
+    // time, in the tick order within a millisecond.
     void Advance(uint32_t ms);
     void Run(const std::function<void()>& handler);
     // A click as the user makes it: only on a shown, enabled control of a
@@ -79,12 +89,17 @@ public:
 
 private:
     void FireDue();
+    uint32_t Period(const Timer& timer) const;
+    size_t Rank(const Timer& timer) const;
 
     Runtime* runtime_ = nullptr;
     ScreenMetrics screen_;
     bool ended_ = false;
     bool taskVisible_ = true;
     uint64_t now_ = 0;
+    uint32_t resolution_ = 1;
+    bool covered_ = false;
+    std::vector<std::string> tickOrder_;
     uint64_t peerSyncs_ = 0;
     sys::Handle nextHandle_ = 0x10010;
     std::vector<TimerState*> timers_;

@@ -383,7 +383,13 @@ void Form::SetLeft(Twips left) { Move(left, bounds_.top, bounds_.width, bounds_.
 void Form::SetTop(Twips top) { Move(bounds_.left, top, bounds_.width, bounds_.height); }
 
 void Form::Move(Twips left, Twips top, Twips width, Twips height) {
-    bounds_ = Rect{left, top, width, height};
+    // The window stands on whole pixels: Left, Top, Width and Height read
+    // back what it was given, not the twips asked for, so every bound
+    // computed from them matches the window on the screen.
+    float tx = runtime_.TwipsPerPixelX();
+    float ty = runtime_.TwipsPerPixelY();
+    bounds_ = Rect{PixelsToTwips(TwipsToPixels(left, tx), tx), PixelsToTwips(TwipsToPixels(top, ty), ty),
+                   PixelsToTwips(TwipsToPixels(width, tx), tx), PixelsToTwips(TwipsToPixels(height, ty), ty)};
     if (peer_) peer_->Sync(Prop::Bounds);
 }
 
@@ -410,6 +416,8 @@ sys::Handle Form::hWnd() {
     Realize(false);
     return peer_ ? peer_->Handle() : 0;
 }
+
+bool Form::Covered() const { return peer_ && peer_->Covered(); }
 
 sys::Handle Form::IconHandle() {
     Realize(false);
@@ -468,18 +476,24 @@ std::vector<Control*> Form::TabOrder() const {
 Runtime::Runtime(Backend& backend) : backend_(backend) {}
 Runtime::~Runtime() = default;
 
+ScreenMetrics Runtime::Screen() const {
+    if (depth_ == 0) return backend_.Screen();
+    if (!screen_) screen_ = backend_.Screen();
+    return *screen_;
+}
+
 Twips Runtime::ScreenWidth() const {
-    ScreenMetrics m = backend_.Screen();
+    ScreenMetrics m = Screen();
     return PixelsToTwips(m.widthPixels, m.twipsPerPixelX);
 }
 
 Twips Runtime::ScreenHeight() const {
-    ScreenMetrics m = backend_.Screen();
+    ScreenMetrics m = Screen();
     return PixelsToTwips(m.heightPixels, m.twipsPerPixelY);
 }
 
-float Runtime::TwipsPerPixelX() const { return backend_.Screen().twipsPerPixelX; }
-float Runtime::TwipsPerPixelY() const { return backend_.Screen().twipsPerPixelY; }
+float Runtime::TwipsPerPixelX() const { return Screen().twipsPerPixelX; }
+float Runtime::TwipsPerPixelY() const { return Screen().twipsPerPixelY; }
 
 int Runtime::MsgBox(const std::string& prompt, int buttons, const std::optional<std::string>& boxTitle) {
     return backend_.MessageBox(prompt, buttons, boxTitle ? *boxTitle : title);
@@ -499,6 +513,13 @@ void Runtime::End() {
 void Runtime::Dispatch(const std::function<void()>& handler) {
     if (ended_) return;
     ++depth_;
+    // Each event reads the screen afresh; a handler resumed after events
+    // nested inside it (a message box) reads it again too.
+    screen_.reset();
+    struct Fresh {
+        std::optional<ScreenMetrics>& screen;
+        ~Fresh() { screen.reset(); }
+    } fresh{screen_};
     try {
         handler();
     } catch (const ProgramEnded&) {

@@ -348,6 +348,7 @@ public:
     Twips Top() const { return bounds_.top; }
     Twips Width() const { return bounds_.width; }    // outer size
     Twips Height() const { return bounds_.height; }  // outer size
+    // Each reads back in whole pixels of the screen, as the window stands.
     void SetLeft(Twips left);
     void SetTop(Twips top);
     void Move(Twips left, Twips top, Twips width, Twips height);
@@ -367,6 +368,9 @@ public:
     // backend; the program only reads it.
     bool Active() const { return active_; }
     void SetActiveFromPlatform(bool active) { active_ = active; }
+    // Whether another shown window stands above this one, over part of it,
+    // as the platform tells (the backend may trust a recent answer).
+    bool Covered() const;
 
     // Shows the menu's items at the pointer; returns when it closes, after
     // the chosen item's Click has run.
@@ -475,7 +479,9 @@ public:
 
     Backend& GetBackend() const { return backend_; }
 
-    // Screen, read afresh on each call so a change of resolution shows.
+    // Screen, as the backend reads it: once per event, so a change of
+    // resolution (which the platform may make without a notice) shows at
+    // the next event, and every read inside one handler agrees.
     Twips ScreenWidth() const;
     Twips ScreenHeight() const;
     float TwipsPerPixelX() const;
@@ -503,7 +509,10 @@ public:
     void Bury(std::unique_ptr<Form> form);
 
 private:
+    ScreenMetrics Screen() const;
+
     Backend& backend_;
+    mutable std::optional<ScreenMetrics> screen_;  // this event's reading
     bool taskVisible_ = true;
     bool ended_ = false;
     int depth_ = 0;

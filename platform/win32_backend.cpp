@@ -85,14 +85,14 @@ struct Win32Backend::State {
     Runtime* runtime = nullptr;
     // Broadcast by the shell when the taskbar is created again.
     UINT taskbarCreated = 0;
-    // The screen's size, read again after the platform says it changed:
-    // the pointer poll asks for it every 10 ms, and each real query costs
-    // a round trip to the window server.
-    ScreenMetrics screen;
-    bool screenKnown = false;
     std::vector<Win32FormPeer*> forms;
     std::unordered_map<UINT_PTR, Win32TimerPeer*> timers;
     UINT_PTR nextTimerId = 1;
+    // Timers shorter than the platform's minimum, which the message loop
+    // fires itself on time; a finer timer resolution is held only while
+    // there is one.
+    std::vector<Win32TimerPeer*> fine;
+    bool finePeriodHeld = false;
     std::map<std::string, HFONT> fonts;
     std::map<uint32_t, HBRUSH> brushes;
 
@@ -102,6 +102,14 @@ struct Win32Backend::State {
     Win32FormPeer* FormOf(HWND anyWindow) const;
     bool PreTranslate(const MSG& msg);
     void Process(MSG& msg);
+    void AddFine(Win32TimerPeer* peer);
+    void RemoveFine(Win32TimerPeer* peer);
+    // Milliseconds to the next due short timer; INFINITE when none.
+    DWORD FineWait() const;
+    void FireDueFine();
+    // Waits for a message, but no longer than `maxMs` nor past the next
+    // short timer, then fires the short timers that are due.
+    void Wait(DWORD maxMs);
 };
 
 namespace {
@@ -550,6 +558,32 @@ public:
         if (shown) ShowWindow(hwnd_, SW_SHOWNA);
     }
 
+    // A window that stood over this one is looked for again at the next
+    // question; none is looked for again only after kUncoveredMaxAgeMs, so
+    // a poll every 10 ms walks the Z-order only every few polls.
+    bool Covered() const override {
+        constexpr DWORD kUncoveredMaxAgeMs = 40;
+        DWORD now = GetTickCount();
+        if (uncoveredKnown_ && now - uncoveredAt_ < kUncoveredMaxAgeMs) return false;
+        bool covered = LookCovered();
+        uncoveredKnown_ = !covered;
+        uncoveredAt_ = now;
+        return covered;
+    }
+
+    bool LookCovered() const {
+        if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
+        RECT mine{};
+        GetWindowRect(hwnd_, &mine);
+        // Only the windows above it in the Z-order: right after a raise
+        // there are none, or the few that stay on top of everything.
+        for (HWND h = GetWindow(hwnd_, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
+            RECT r{}, both{};
+            if (IsWindowVisible(h) && GetWindowRect(h, &r) && IntersectRect(&both, &mine, &r)) return true;
+        }
+        return false;
+    }
+
     // Tab and Shift+Tab. False when no control takes the focus.
     bool MoveFocus(int step) {
         std::vector<Control*> order = form_.TabOrder();
@@ -692,10 +726,28 @@ private:
     HICON smallIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
     int nextId_ = 0;
+    mutable bool uncoveredKnown_ = false;
+    mutable DWORD uncoveredAt_ = 0;
 };
 
 // ---------------------------------------------------------------------------
 // Timers
+
+// The platform's timers tick no faster than every 10 ms.
+constexpr uint32_t kPlatformTimerMinimum = 10;
+
+// Milliseconds on a steady clock finer than the tick count.
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return frequency.QuadPart > 0 ? static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart)
+                                  : static_cast<double>(GetTickCount());
+}
 
 class Win32TimerPeer : public TimerPeer {
 public:
@@ -706,22 +758,48 @@ public:
 
     ~Win32TimerPeer() override {
         if (armed_) KillTimer(st_.app, id_);
+        st_.RemoveFine(this);
         st_.timers.erase(id_);
     }
 
     // Arms, re-arms or stops only on a real change, so a repeated Sync
-    // never restarts a running interval.
+    // never restarts a running interval. A short timer also has the
+    // platform's timer: it keeps ticking, at the platform's pace, in modal
+    // loops (message boxes, menus) that are not the toolkit's.
     void Sync() override {
         bool want = timer_.Enabled() && timer_.Interval() > 0;
         if (want && (!armed_ || armedInterval_ != timer_.Interval())) {
             armed_ = SetTimer(st_.app, id_, timer_.Interval(), nullptr) != 0;
             armedInterval_ = timer_.Interval();
+            due_ = NowMs() + armedInterval_;
+            if (armed_ && armedInterval_ < kPlatformTimerMinimum) {
+                st_.AddFine(this);
+            } else {
+                st_.RemoveFine(this);
+            }
         } else if (!want && armed_) {
             KillTimer(st_.app, id_);
             armed_ = false;
+            st_.RemoveFine(this);
         }
     }
 
+    // Raised by the platform's WM_TIMER, or by the loop for a short timer.
+    // A short timer fires only when its own interval has passed, whichever
+    // of the two comes first.
+    void Tick(bool fromLoop) {
+        if (armedInterval_ < kPlatformTimerMinimum) {
+            double now = NowMs();
+            if (now < due_) return;
+            due_ = now + armedInterval_;
+        } else if (fromLoop) {
+            return;
+        }
+        Timer& t = timer_;
+        t.Owner().GetRuntime().Dispatch([&t] { t.Fire(); });
+    }
+
+    double Due() const { return due_; }
     Timer& Object() const { return timer_; }
 
 private:
@@ -730,6 +808,7 @@ private:
     UINT_PTR id_;
     bool armed_ = false;
     uint32_t armedInterval_ = 0;
+    double due_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -739,13 +818,9 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto* st = reinterpret_cast<Win32Backend::State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (msg == WM_TIMER && st) {
         auto it = st->timers.find(static_cast<UINT_PTR>(wp));
-        if (it != st->timers.end()) {
-            Timer& t = it->second->Object();
-            t.Owner().GetRuntime().Dispatch([&t] { t.Fire(); });
-        }
+        if (it != st->timers.end()) it->second->Tick(false);
         return 0;
     }
-    if (msg == WM_DISPLAYCHANGE && st) st->screenKnown = false;
     if (st && st->taskbarCreated != 0 && msg == st->taskbarCreated && st->runtime) {
         Runtime& rt = *st->runtime;
         rt.Dispatch([&rt] {
@@ -876,6 +951,64 @@ void Win32Backend::State::Process(MSG& msg) {
     DispatchMessageA(&msg);
 }
 
+namespace {
+
+// timeBeginPeriod(1) while a short timer runs: waits then end on time.
+void HoldFinePeriod(bool hold) {
+    using Period = UINT(WINAPI*)(UINT);
+    static HMODULE winmm = LoadLibraryA("winmm.dll");
+    static auto begin =
+        winmm ? reinterpret_cast<Period>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod"))) : nullptr;
+    static auto end =
+        winmm ? reinterpret_cast<Period>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeEndPeriod"))) : nullptr;
+    if (hold && begin) begin(1);
+    if (!hold && end) end(1);
+}
+
+}  // namespace
+
+void Win32Backend::State::AddFine(Win32TimerPeer* peer) {
+    if (std::find(fine.begin(), fine.end(), peer) != fine.end()) return;
+    fine.push_back(peer);
+    if (!finePeriodHeld) {
+        HoldFinePeriod(true);
+        finePeriodHeld = true;
+    }
+}
+
+void Win32Backend::State::RemoveFine(Win32TimerPeer* peer) {
+    auto it = std::find(fine.begin(), fine.end(), peer);
+    if (it == fine.end()) return;
+    fine.erase(it);
+    if (fine.empty() && finePeriodHeld) {
+        HoldFinePeriod(false);
+        finePeriodHeld = false;
+    }
+}
+
+DWORD Win32Backend::State::FineWait() const {
+    if (fine.empty()) return INFINITE;
+    double next = fine.front()->Due();
+    for (Win32TimerPeer* p : fine) next = std::min(next, p->Due());
+    double left = next - NowMs();
+    return left <= 0 ? 0 : static_cast<DWORD>(std::ceil(left));
+}
+
+void Win32Backend::State::FireDueFine() {
+    // A copy: a tick may arm or stop timers, or end the run.
+    std::vector<Win32TimerPeer*> snapshot = fine;
+    for (Win32TimerPeer* p : snapshot) {
+        if (std::find(fine.begin(), fine.end(), p) == fine.end()) continue;
+        p->Tick(true);
+    }
+}
+
+void Win32Backend::State::Wait(DWORD maxMs) {
+    DWORD wait = std::min(maxMs, FineWait());
+    if (wait > 0) MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    FireDueFine();
+}
+
 // ---------------------------------------------------------------------------
 // Win32Backend
 
@@ -930,15 +1063,17 @@ std::unique_ptr<TimerPeer> Win32Backend::CreateTimer(Timer& timer) {
 }
 
 ScreenMetrics Win32Backend::Screen() {
+    // The size is read afresh: the platform may change it without a notice
+    // (a RandR resize under Wine sends no WM_DISPLAYCHANGE). The runtime
+    // asks once per event. The twips-per-pixel factors are the system DPI,
+    // which a system-DPI-aware process keeps for its whole run.
     State& s = *state_;
-    if (!s.screenKnown) {
-        s.screen.widthPixels = GetSystemMetrics(SM_CXSCREEN);
-        s.screen.heightPixels = GetSystemMetrics(SM_CYSCREEN);
-        s.screen.twipsPerPixelX = s.tppX;
-        s.screen.twipsPerPixelY = s.tppY;
-        s.screenKnown = true;
-    }
-    return s.screen;
+    ScreenMetrics m;
+    m.widthPixels = GetSystemMetrics(SM_CXSCREEN);
+    m.heightPixels = GetSystemMetrics(SM_CYSCREEN);
+    m.twipsPerPixelX = s.tppX;
+    m.twipsPerPixelY = s.tppY;
+    return m;
 }
 
 FrameSize Win32Backend::Frame(const Form& form) {
@@ -1011,12 +1146,26 @@ void Win32Backend::SetTaskVisible(bool visible) {
 void Win32Backend::EndProgram() { ExitProcess(0); }
 
 int Win32Backend::Run() {
+    State& s = *state_;
     MSG msg;
     for (;;) {
-        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) return static_cast<int>(msg.wParam);
-        if (got == -1) return -1;
-        state_->Process(msg);
+        if (s.fine.empty()) {
+            // At rest: nothing but the platform's own wait.
+            BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+            if (got == 0) return static_cast<int>(msg.wParam);
+            if (got == -1) return -1;
+            s.Process(msg);
+            continue;
+        }
+        // A short timer runs: wait no longer than to its next tick, and
+        // give it its turn between messages.
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+            s.Process(msg);
+            s.FireDueFine();
+        } else {
+            s.Wait(INFINITE);
+        }
     }
 }
 
@@ -1027,12 +1176,14 @@ bool Win32Backend::PumpFor(uint32_t timeoutMs, const std::function<bool()>& done
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message != WM_QUIT) state_->Process(msg);
+            state_->FireDueFine();
             if (finished()) return true;
         }
         if (finished()) return true;
         DWORD elapsed = GetTickCount() - start;
         if (elapsed >= timeoutMs) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
+        state_->Wait(timeoutMs - elapsed);
+        if (finished()) return true;
     }
 }
 

@@ -25,7 +25,10 @@
 //   - Fonts (cached, the toolkit default when absent), colours (system
 //     colour indexes via GetSysColor), MeasureText for AutoSize.
 //   - Timers: SetTimer on the application window, re-armed only when the
-//     enabled state or interval really changes.
+//     enabled state or interval really changes. Intervals below the
+//     platform's 10 ms minimum are kept on time by the message loop itself,
+//     which then waits no longer than to the next due tick, with a 1 ms
+//     timer resolution held only while such a timer is armed.
 //   - Keyboard in the message loop: Alt+letter -> Form::AccessKey; Tab and
 //     Shift+Tab walk Form::TabOrder; Enter clicks a focused button. Keys
 //     that reach a hidden window (the application window or a hidden
@@ -34,6 +37,9 @@
 //     the first in tab order. Showing a captioned form that is shown
 //     already restores it if minimized and makes it the foreground window.
 //   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.
+//   - The screen's size, read afresh at each event handled (the platform
+//     may change it without a notice); Covered() walks the windows above
+//     a form.
 //   - Message boxes (task-modal), popup menus at the pointer (owned by
 //     the application window, left button only), ending the
 //     process, and the message loop, which ends when the last form is gone.

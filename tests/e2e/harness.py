@@ -263,13 +263,17 @@ class WineSession:
     channels: WINEDEBUG of programs started here, e.g. "-all,+mci,+msgbox".
     prefix:   use (and keep) this prefix instead of a temporary copy; it is
               made from the template when missing.
+    sizes:    other screen sizes the session may switch to with resize();
+              given, the display is Xorg with the dummy video driver, whose
+              size can change at run time (Xvfb's cannot).
     """
 
     def __init__(self, dpi=96, screen=(1024, 768), depth=24, channels="-all",
-                 prefix=None):
+                 prefix=None, sizes=()):
         self.dpi = dpi
         self.screen = tuple(screen)
         self.depth = depth
+        self.sizes = [tuple(size) for size in sizes]
         self.channels = channels
         self._own_prefix = prefix is None
         self.prefix = Path(prefix).resolve() if prefix else None
@@ -306,19 +310,74 @@ class WineSession:
         elif not (self.prefix / "system.reg").exists():
             self.prefix.parent.mkdir(parents=True, exist_ok=True)
             copy_template(self.prefix)
-        self._start_xvfb()
+        if self.sizes:
+            self._start_xorg_dummy()
+        else:
+            self._start_xvfb()
         if self.dpi is not None and (self.dpi != 96 or not self._own_prefix):
             self.set_dpi(self.dpi)
         self.start_seconds = time.monotonic() - started
 
     def _start_xvfb(self):
-        rd, wr = os.pipe()
         width, height = self.screen
-        with open(self.logs / "xvfb.log", "wb") as log:
+        self._start_x(["Xvfb", "-screen", "0", f"{width}x{height}x{self.depth}",
+                       "-nolisten", "tcp", "-noreset"], "xvfb.log")
+
+    def _start_xorg_dummy(self):
+        """Xorg on the dummy video driver: no hardware, no tty, its own
+        configuration and log; the screen starts at self.screen and can
+        switch to any of self.sizes (`xrandr -s`)."""
+        sizes = [self.screen] + [s for s in self.sizes if s != self.screen]
+        big_w = max(w for w, _ in sizes)
+        big_h = max(h for _, h in sizes)
+        modelines = []
+        for w, h in sizes:
+            # Any timing the dummy accepts will do: about 60 Hz, with the
+            # blanking of ordinary modes (too little reads as "reduced").
+            htotal, vtotal = (w * 4 // 3 + 7) // 8 * 8, h + 42
+            clock = htotal * vtotal * 60 / 1e6
+            modelines.append(f'    Modeline "{w}x{h}" {clock:.2f} {w} {w + 48} {w + 160} {htotal} '
+                             f'{h} {h + 1} {h + 4} {vtotal} +hsync +vsync')
+        names = " ".join(f'"{w}x{h}"' for w, h in sizes)
+        ram = max(16384, big_w * big_h * 4 // 1024 + 4096)
+        conf = self.tmp / "xorg.conf"
+        conf.write_text(f"""Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam {ram}
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+{chr(10).join(modelines)}
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth {self.depth}
+    SubSection "Display"
+        Depth {self.depth}
+        Modes {names}
+        Virtual {big_w} {big_h}
+    EndSubSection
+EndSection
+""")
+        self._start_x(["Xorg", "-config", str(conf), "-logfile", str(self.logs / "xorg.log"), "-nolisten", "tcp",
+                       "-noreset", "-novtswitch", "-sharevts"], "xorg-stderr.log")
+
+    def _start_x(self, command, log_name):
+        rd, wr = os.pipe()
+        log_path = self.logs / log_name
+        with open(log_path, "wb") as log:
             self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(wr), "-screen", "0",
-                 f"{width}x{height}x{self.depth}", "-nolisten", "tcp",
-                 "-noreset"],
+                [command[0], "-displayfd", str(wr), *command[1:]],
                 pass_fds=(wr,), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=log,
                 preexec_fn=_die_with_parent)
@@ -330,8 +389,8 @@ class WineSession:
                 left = deadline - time.monotonic()
                 if left <= 0 or self.xvfb.poll() is not None:
                     raise AssertionError(
-                        "Xvfb did not start: "
-                        + (self.logs / "xvfb.log").read_text(errors="replace"))
+                        f"{command[0]} did not start: "
+                        + log_path.read_text(errors="replace")[-4000:])
                 ready, _, _ = select.select([rd], [], [], left)
                 if ready:
                     chunk = os.read(rd, 64)
@@ -596,6 +655,12 @@ class WineSession:
             return None
         w, h, x, y = map(int, m.groups())
         return (x, y, w, h)
+
+    def resize(self, width, height):
+        """Switch the X screen to one of the session's sizes (RandR)."""
+        self._x("xrandr", "-s", f"{width}x{height}")
+        self.wait_for(lambda: self.screen_size() == (width, height), timeout=10,
+                      what=f"the screen to become {width}x{height}")
 
     def screen_size(self):
         w, h = self._x("xdotool", "getdisplaygeometry").stdout.split()

@@ -598,12 +598,16 @@ class TalvoTestCase(unittest.TestCase):
     dpi = 96
     channels = "-all"
     folder = "Program Files/Talvora"
+    screen = (1024, 768)
+    # Other sizes the screen may switch to (harness.WineSession.resize).
+    sizes = ()
 
     @classmethod
     def setUpClass(cls):
         if not os.environ.get("TALVO_EXE"):
             raise RuntimeError("set TALVO_EXE to the talvo.exe to test")
-        cls.session = WineSession(dpi=cls.dpi, channels=cls.channels)
+        cls.session = WineSession(dpi=cls.dpi, channels=cls.channels, screen=cls.screen,
+                                  sizes=cls.sizes)
         cls.session.__enter__()
         try:
             cls.app = Talvo(cls.session, folder=cls.folder)

@@ -7,13 +7,19 @@
 
 namespace {
 
+// A place in twips as the window reads it back, on whole pixels.
+float Snap(FuzzProgram& f, float twips) {
+    float t = f.runtime.TwipsPerPixelX();
+    return tk::PixelsToTwips(tk::TwipsToPixels(twips, t), t);
+}
+
 void CheckParkedOrSliding(FuzzProgram& f, float w) {
     Form1& form = f.program.form1.Get();
-    float left = form.Left();
-    float in = w - left;
+    float in = w - form.PanelLeftValue();
     FUZZ_CHECK(in >= 0 && in <= 300);
     FUZZ_CHECK(static_cast<int>(in) % 50 == 0 && in == static_cast<float>(static_cast<int>(in)));
-    FUZZ_CHECK(form.Width() == 780 || form.Width() == 255);
+    FUZZ_CHECK(form.Left() == Snap(f, form.PanelLeftValue()));
+    FUZZ_CHECK(form.Width() == Snap(f, 780) || form.Width() == Snap(f, 255));
 }
 
 }  // namespace
@@ -53,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.system.cursor = {0, 0};
     f.backend.Advance(100);
     CheckParkedOrSliding(f, w);
+    FUZZ_CHECK(f.program.form1->PanelLeftValue() == w);
     FUZZ_CHECK(f.program.form1->Left() == w);
     return 0;
 }

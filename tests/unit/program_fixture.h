@@ -22,4 +22,13 @@ struct ProgramFixture : HeadlessProgram {
     }
     void PointerAway() { PointerAt(0, 0); }
     float ScreenW() { return runtime.ScreenWidth(); }
+    // A place in twips as a window reads it back: on whole pixels.
+    float SnapX(float twips) {
+        float t = runtime.TwipsPerPixelX();
+        return tk::PixelsToTwips(tk::TwipsToPixels(twips, t), t);
+    }
+    float SnapY(float twips) {
+        float t = runtime.TwipsPerPixelY();
+        return tk::PixelsToTwips(tk::TwipsToPixels(twips, t), t);
+    }
 };

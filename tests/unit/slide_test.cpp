@@ -39,7 +39,7 @@ TEST_F(Slide, PlacementAtSeveralScreensAndDpis) {
         f.Start();
         EXPECT_EQ(*f.form1().PanelLeft, c.left) << c.w << "x" << c.h << "@" << c.dpi;
         EXPECT_EQ(f.form1().Left(), c.left);
-        EXPECT_EQ(f.form1().Top(), c.top) << c.w << "x" << c.h << "@" << c.dpi;
+        EXPECT_EQ(f.form1().Top(), f.SnapY(c.top)) << c.w << "x" << c.h << "@" << c.dpi;
     }
 }
 
@@ -56,8 +56,9 @@ TEST_F(Slide, DocksAfterSixPollsAtScreenWidthMinus300) {
             f.backend.Advance(10);
             lefts.push_back(f.form1().Left());
         }
-        EXPECT_EQ(lefts, (std::vector<float>{w - 50, w - 100, w - 150, w - 200, w - 250, w - 300, w - 300, w - 300}))
-            << dpi;
+        std::vector<float> want;
+        for (float d : {50, 100, 150, 200, 250, 300, 300, 300}) want.push_back(f.SnapX(w - d));
+        EXPECT_EQ(lefts, want) << dpi;
         EXPECT_TRUE(f.form1().Visible());
         EXPECT_EQ(f.form1().Width(), 780);  // slid in at full width
         f.backend.Advance(1000);
@@ -78,8 +79,14 @@ TEST_F(Slide, SlidesOutAtOneStepPerTickAndNarrowsOnTheFirstStep) {
         backend.Advance(1);
         steps.emplace_back(Left(), form1().Width());
     }
-    EXPECT_EQ(steps, (std::vector<std::pair<float, float>>{
-                         {w - 250, 255}, {w - 200, 255}, {w - 150, 255}, {w - 100, 255}, {w - 50, 255}, {w, 255}, {w, 255}}));
+    // Read back on whole pixels of 15 twips.
+    EXPECT_EQ(steps, (std::vector<std::pair<float, float>>{{15105, 255},
+                                                           {15165, 255},
+                                                           {15210, 255},
+                                                           {15255, 255},
+                                                           {15315, 255},
+                                                           {15360, 255},
+                                                           {15360, 255}}));
     EXPECT_FALSE(form1().Timer3.Enabled());
     EXPECT_TRUE(form1().Visible());  // parked, never hidden
     // Docked again, the narrowed panel's right edge stands 45 twips in.
@@ -116,7 +123,7 @@ TEST_F(Slide, CornerBoundsAreStrictAndNarrowWithThePanel) {
     EXPECT_EQ(Left(), ScreenW());
     PointerAt(958, 767);
     Polls(1);
-    EXPECT_EQ(Left(), ScreenW() - 50);
+    EXPECT_EQ(form1().PanelLeftValue(), ScreenW() - 50);
 }
 
 TEST_F(Slide, PointerBackDuringASlideOutStopsItAtTheFirstTickThatSeesTheSlideIn) {
@@ -192,7 +199,7 @@ TEST_F(Slide, TicksBeforePlacementWhileTheRefusalBoxIsOpen) {
     EXPECT_TRUE(seen[0].visible);
     // Elsewhere: stepped right from 0 at the narrow width until no longer
     // left of the edge: 15360 twips is not a multiple of 50.
-    EXPECT_EQ(seen[1].left, 15400);
+    EXPECT_EQ(seen[1].left, 15405);  // 15400 twips on whole pixels
     EXPECT_EQ(seen[1].width, 255);
     EXPECT_TRUE(backend.Ended());
 }
@@ -202,12 +209,12 @@ TEST_F(Slide, AWiderScreenMakesAParkedPanelStepOutToTheNewEdge) {
     Start();
     backend.SetScreen(1280, 768, 96);
     backend.Advance(200);
-    EXPECT_EQ(Left(), 15360 + 77 * 50);  // the first step not left of 19200
+    EXPECT_EQ(form1().PanelLeftValue(), 15360 + 77 * 50);  // the first step not left of 19200
     EXPECT_EQ(form1().Width(), 255);
-    EXPECT_EQ(form1().Top(), 11520 - 1665 - 500);  // the height stays as placed
+    EXPECT_EQ(form1().Top(), SnapY(11520 - 1665 - 500));  // the height stays as placed
 }
 
-TEST_F(Slide, RaisesThePanelAgainOnlyWhenAnotherWindowTookOver) {
+TEST_F(Slide, RaisesThePanelAtEveryPollUnlessActiveWithNothingOverIt) {
     PointerInCorner();
     Start();
     Polls(6);
@@ -216,7 +223,155 @@ TEST_F(Slide, RaisesThePanelAgainOnlyWhenAnotherWindowTookOver) {
     form1().SetActiveFromPlatform(true);  // what the platform reports after a raise
     Polls(10);
     EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises);
+    // A window shown over it without taking the activation: it stays
+    // active, and is raised at every poll while the other stands over it.
+    backend.SetCovered(true);
+    Polls(3);
+    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 3);
+    backend.SetCovered(false);
+    Polls(3);
+    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 3);
     form1().SetActiveFromPlatform(false);  // the user went to another window
     Polls(1);
-    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 1);
+    EXPECT_EQ(system.Calls("BringWindowToTop").size(), raises + 4);
+}
+
+TEST_F(Slide, TheNarrowedCornerIsAsWideAsTheWindowAt120Dpi) {
+    // 255 twips at 12 twips a pixel make a 21-pixel window: the corner is
+    // x > 1280 - 21 - 50, so x 1209 is outside it.
+    backend.SetScreen(1280, 1024, 120);
+    PointerInCorner();
+    Start();
+    Polls(6);
+    PointerAway();
+    Polls(2);
+    ASSERT_EQ(form1().Width(), 252);
+    float parked = form1().PanelLeftValue();
+    PointerAt(1209, 1023);
+    Polls(3);
+    EXPECT_EQ(form1().PanelLeftValue(), parked);
+    PointerAt(1210, 1023);
+    Polls(1);
+    EXPECT_EQ(form1().PanelLeftValue(), parked - 50);
+}
+
+// What the two arming skips of the poll guard, on clocks that deliver the
+// ticks of one moment in a chosen order.
+
+TEST_F(Slide, InTheRefusalBoxTheCornerStopsTheSlideOutFromZero) {
+    // Before placement the panel stands at 0, left of the slide-in bound:
+    // a poll in the corner must still arm the slide-in while a slide-out
+    // runs, so that the slide-out's next tick sees it and stops.
+    for (auto order : {std::vector<std::string>{"Timer1", "Timer3", "Timer2"},
+                       std::vector<std::string>{"Timer1", "Timer2", "Timer3"}}) {
+        ProgramFixture f;
+        f.backend.SetTickOrder(order);
+        f.system.processes = {"talvo.exe", "talvo.exe"};
+        f.system.mutexesElsewhere = {single_copy::kMutexName};  // the other copy came first
+        std::vector<float> lefts;
+        bool stopped = false, shown = false;
+        f.backend.onMessageBox = [&](const tk::MessageBoxCall&) {
+            Form1& p = f.form1();
+            f.PointerAway();
+            f.backend.Advance(100);  // 90 steps of the 308 out to the edge
+            lefts.push_back(p.PanelLeftValue());
+            f.PointerInCorner();
+            f.backend.Advance(10);  // the poll
+            lefts.push_back(p.PanelLeftValue());
+            f.backend.Advance(100);
+            lefts.push_back(p.PanelLeftValue());
+            stopped = !p.Timer3.Enabled();
+            shown = p.Visible();
+            f.PointerAway();
+            f.backend.Advance(400);
+            lefts.push_back(p.PanelLeftValue());
+            return tk::kIdOk;
+        };
+        f.Start();
+        std::string o = order[1] + " before " + order[2];
+        EXPECT_EQ(lefts, (std::vector<float>{4500, 5000, 5000, 15400})) << o;
+        EXPECT_TRUE(stopped) << o;
+        EXPECT_TRUE(shown) << o;
+        EXPECT_TRUE(f.backend.Ended());
+    }
+}
+
+TEST_F(Slide, OnACoarseClockAPendingSlideInStepIsFollowedBySlideOut) {
+    // Slide ticks stretched to the poll's 10 ms and delivered after it: the
+    // poll that finds the pointer gone sees the slide-in step still
+    // pending at the park, and must arm the slide-out all the same.
+    backend.SetTimerResolution(10);
+    backend.SetTickOrder({"Timer1", "Timer2", "Timer3"});
+    PointerAway();
+    Start();
+    float w = ScreenW();
+    backend.Advance(10);
+    PointerInCorner();
+    backend.Advance(10);
+    ASSERT_TRUE(form1().Timer2.Enabled());
+    PointerAway();
+    backend.Advance(10);  // the poll, then the pending slide-in step
+    EXPECT_EQ(form1().PanelLeftValue(), w - 50);
+    backend.Advance(10);
+    EXPECT_EQ(form1().PanelLeftValue(), w) << "parked again at the next tick";
+    backend.Advance(100);
+    EXPECT_EQ(form1().PanelLeftValue(), w);
+    EXPECT_FALSE(form1().Timer3.Enabled());
+}
+
+TEST_F(Slide, OnACoarseClockTheOrderOfTheTicksDecidesTheWayBack) {
+    // Docked, the pointer leaves for one poll and comes back; the slide
+    // timers tick with the poll. Which tick of a moment comes first
+    // decides the path, and either way the panel docks again.
+    struct Case {
+        std::vector<std::string> order;
+        std::vector<float> path;  // PanelLeft - W after each poll
+    } cases[] = {
+        {{"Timer1", "Timer2", "Timer3"}, {-250, -300, -300, -300, -300}},
+        {{"Timer3", "Timer2", "Timer1"}, {-250, -250, -300, -300, -300}},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.backend.SetTimerResolution(10);
+        f.backend.SetTickOrder(c.order);
+        f.PointerInCorner();
+        f.Start();
+        float w = f.ScreenW();
+        f.backend.Advance(200);
+        ASSERT_EQ(f.form1().PanelLeftValue(), w - 300);
+        f.PointerAway();
+        f.backend.Advance(10);  // the poll arms the slide-out
+        f.PointerInCorner();
+        std::vector<float> path;
+        for (int i = 0; i < 5; ++i) {
+            f.backend.Advance(10);
+            path.push_back(f.form1().PanelLeftValue() - w);
+        }
+        EXPECT_EQ(path, c.path) << c.order[0] << " first";
+        EXPECT_FALSE(f.form1().Timer3.Enabled());
+    }
+}
+
+TEST_F(Slide, AScreenOfAnotherHeightPlacesThePanelsTopAgainAtTheNextPoll) {
+    struct Case {
+        int w, h;
+    } cases[] = {{1280, 1200}, {1280, 600}, {1600, 1024}};
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.backend.SetScreen(1280, 1024, 96);
+        f.PointerAway();
+        f.Start();
+        f.backend.Advance(20);
+        f.backend.SetScreen(c.w, c.h, 96);
+        f.backend.Advance(10);
+        float h = f.runtime.ScreenHeight();
+        EXPECT_EQ(f.form1().Top(), f.SnapY(h - 1665 - 500)) << c.w << "x" << c.h;
+        EXPECT_EQ(f.form1().PanelBaseTop, h - 1665);
+        // And the panel docks in the new corner, once parked at its edge.
+        f.backend.Advance(300);
+        f.PointerInCorner();
+        f.backend.Advance(200);
+        EXPECT_EQ(f.form1().PanelLeftValue(), f.ScreenW() - 300) << c.w << "x" << c.h;
+        EXPECT_EQ(f.form1().Top(), f.SnapY(h - 1665 - 500));
+    }
 }

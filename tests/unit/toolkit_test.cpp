@@ -4,6 +4,8 @@
 #include "platform/headless_backend.h"
 #include "platform/toolkit.h"
 
+#include "../common/readback_cases.h"
+
 namespace {
 
 class TestForm : public tk::Form {
@@ -281,4 +283,17 @@ TEST(ToolkitColors, SystemColoursByIndex) {
     EXPECT_EQ(tk::Color::System(13).SystemIndex(), 13);
     EXPECT_FALSE(tk::Color::Rgb(0, 255, 255).IsSystem());
     EXPECT_EQ(tk::Color::Rgb(255, 0, 0).value, 0x0000FFu);
+}
+
+TEST(FormReadback, LeftTopWidthHeightReadBackWholePixels) {
+    for (const ReadbackCase& c : ReadbackCases()) {
+        tk::HeadlessBackend backend;
+        backend.SetScreen(1280, 1024, c.dpi);
+        tk::Runtime runtime(backend);
+        tk::Rect read = RunReadbackCase(runtime, c);
+        EXPECT_EQ(read.left, c.read.left) << c.dpi << " DPI, asked left " << c.asked.left;
+        EXPECT_EQ(read.top, c.read.top) << c.dpi << " DPI, asked top " << c.asked.top;
+        EXPECT_EQ(read.width, c.read.width) << c.dpi << " DPI, asked width " << c.asked.width;
+        EXPECT_EQ(read.height, c.read.height) << c.dpi << " DPI, asked height " << c.asked.height;
+    }
 }

@@ -84,6 +84,84 @@ TEST_F(RealWindows, PanelGeometryFollowsTheDpi) {
     EXPECT_EQ(a.bottom - a.top, tk::TwipsToPixels(375, tpp));
 }
 
+namespace {
+
+// The fake, but with the real raise: Z-order is the platform's.
+class RealRaiseSystem : public sys::FakeSystem {
+public:
+    bool BringWindowToTop(sys::Handle window) override {
+        sys::FakeSystem::BringWindowToTop(window);
+        return ::BringWindowToTop(Hwnd(window)) != FALSE;
+    }
+};
+
+// Whether `upper` stands above `lower` among the top-level windows.
+bool Above(HWND upper, HWND lower) {
+    for (HWND h = GetWindow(upper, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (h == lower) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(RealZOrder, AWindowShownAboveTheDockedPanelWithoutActivationIsCoveredAgain) {
+    tk::Win32Backend backend;
+    tk::Runtime runtime{backend};
+    RealRaiseSystem system;
+    Program program{runtime, system};
+    system.processes = {"talvo.exe"};
+    runtime.Dispatch([&] { program.Start(); });
+    Form1& f = *program.form1.IfLoaded();
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    float tpp = 1440.0f / TestDpi();
+    system.cursor = {sw - 1, sh - 1};
+    ASSERT_TRUE(backend.PumpFor(2000, [&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
+    HWND panel = Hwnd(f.hWnd());
+    // The user has the panel active, as after a click on it.
+    SetActiveWindow(panel);
+    ASSERT_TRUE(backend.PumpFor(1000, [&] { return f.Active(); }));
+
+    // A notification shown over it without taking the activation.
+    RECT r = WindowRect(f.hWnd());
+    HWND note = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "note", WS_POPUP, r.left - 20, r.top, r.right - r.left + 40,
+                                r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(note);
+    SetWindowPos(note, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ASSERT_TRUE(Above(note, panel));
+    ASSERT_EQ(GetActiveWindow(), panel);
+
+    // A few polls later the panel stands above it again.
+    EXPECT_TRUE(backend.PumpFor(150, [&] { return Above(panel, note); }));
+    EXPECT_EQ(GetActiveWindow(), panel);
+    DestroyWindow(note);
+}
+
+TEST_F(RealWindows, SlideStepsKeepPaceWithThePoll) {
+    // Counted in polls, not in time: each 1 ms slide-in step armed by a
+    // poll lands before the next one, and a slide-out runs its steps
+    // between two polls.
+    Start();
+    Form1& f = *program.form1.IfLoaded();
+    int polls = 0;
+    auto poll = f.Timer1.onTimer;
+    f.Timer1.onTimer = [&] {
+        ++polls;
+        poll();
+    };
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    float tpp = 1440.0f / TestDpi();
+    system.cursor = {sw - 1, sh - 1};
+    ASSERT_TRUE(PumpUntil([&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
+    EXPECT_LE(polls, 7) << "six steps take six polls";
+    polls = 0;
+    system.cursor = {0, 0};
+    ASSERT_TRUE(PumpUntil([&] { return f.PanelLeftValue() >= sw * tpp; }));
+    EXPECT_LE(polls, 2) << "six steps 1 ms apart";
+    // At rest again: the slide timers are off.
+    ASSERT_TRUE(PumpUntil([&] { return !f.Timer3.Enabled(); }));
+    EXPECT_FALSE(f.Timer2.Enabled());
+}
+
 TEST_F(RealWindows, OptionsWindowHasItsClientSizeAndEllipse) {
     Start();
     Form2& f = *program.form2.IfLoaded();

@@ -12,6 +12,8 @@
 #include "platform/toolkit.h"
 #include "platform/win32_backend.h"
 
+#include "../common/readback_cases.h"
+
 #include <windows.h>
 #undef MessageBox
 
@@ -85,6 +87,7 @@ struct PanelPixels {
 };
 const PanelPixels kPanelPixels[] = {
     {96, 52, 111, 17, 80, 20},
+    {120, 65, 139, 21, 100, 25},
     {144, 78, 166, 26, 120, 30},
 };
 
@@ -362,3 +365,24 @@ TEST_F(Win32BackendTest, HiddenBoxesCatchUpWhenShownAndShownListsFollowEachChang
 }
 
 }  // namespace
+
+TEST_F(Win32BackendTest, LeftTopWidthHeightReadBackWhatTheWindowIs) {
+    int run = 0;
+    for (const ReadbackCase& c : ReadbackCases()) {
+        if (c.dpi != dpi) continue;
+        ++run;
+        RECT r{};
+        tk::Rect read = RunReadbackCase(
+            runtime, c, [](sys::Handle h, void* out) { *static_cast<RECT*>(out) = WindowRect(h); }, &r);
+        EXPECT_EQ(read.left, c.read.left) << "asked left " << c.asked.left;
+        EXPECT_EQ(read.top, c.read.top) << "asked top " << c.asked.top;
+        EXPECT_EQ(read.width, c.read.width) << "asked width " << c.asked.width;
+        EXPECT_EQ(read.height, c.read.height) << "asked height " << c.asked.height;
+        // And the window stands exactly there.
+        EXPECT_EQ(r.left * tpp, read.left);
+        EXPECT_EQ(r.top * tpp, read.top);
+        EXPECT_EQ((r.right - r.left) * tpp, read.width);
+        EXPECT_EQ((r.bottom - r.top) * tpp, read.height);
+    }
+    EXPECT_GT(run, 0) << "no cases for DPI " << dpi;
+}
