@@ -1,4 +1,5 @@
 #include "platform/win32_backend.h"
+#include "platform/win32_system.h"
 
 #include <windows.h>
 
@@ -558,20 +559,8 @@ public:
         if (shown) ShowWindow(hwnd_, SW_SHOWNA);
     }
 
-    // A window that stood over this one is looked for again at the next
-    // question; none is looked for again only after kUncoveredMaxAgeMs, so
-    // a poll every 10 ms walks the Z-order only every few polls.
+    // Whether a shown window above this one in the Z-order overlaps it.
     bool Covered() const override {
-        constexpr DWORD kUncoveredMaxAgeMs = 40;
-        DWORD now = GetTickCount();
-        if (uncoveredKnown_ && now - uncoveredAt_ < kUncoveredMaxAgeMs) return false;
-        bool covered = LookCovered();
-        uncoveredKnown_ = !covered;
-        uncoveredAt_ = now;
-        return covered;
-    }
-
-    bool LookCovered() const {
         if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
         RECT mine{};
         GetWindowRect(hwnd_, &mine);
@@ -726,8 +715,6 @@ private:
     HICON smallIcon_ = nullptr;
     HWND lastFocus_ = nullptr;
     int nextId_ = 0;
-    mutable bool uncoveredKnown_ = false;
-    mutable DWORD uncoveredAt_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -956,7 +943,7 @@ namespace {
 // timeBeginPeriod(1) while a short timer runs: waits then end on time.
 void HoldFinePeriod(bool hold) {
     using Period = UINT(WINAPI*)(UINT);
-    static HMODULE winmm = LoadLibraryA("winmm.dll");
+    static HMODULE winmm = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(sys::LoadSystemLibrary(L"winmm.dll")));
     static auto begin =
         winmm ? reinterpret_cast<Period>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod"))) : nullptr;
     static auto end =
@@ -1067,10 +1054,19 @@ ScreenMetrics Win32Backend::Screen() {
     // (a RandR resize under Wine sends no WM_DISPLAYCHANGE). The runtime
     // asks once per event. The twips-per-pixel factors are the system DPI,
     // which a system-DPI-aware process keeps for its whole run.
+    // The desktop window covers the primary screen and follows its size;
+    // one question for both sides, where each GetSystemMetrics costs Wine
+    // several round trips to its server.
     State& s = *state_;
     ScreenMetrics m;
-    m.widthPixels = GetSystemMetrics(SM_CXSCREEN);
-    m.heightPixels = GetSystemMetrics(SM_CYSCREEN);
+    RECT desktop{0, 0, 0, 0};
+    if (GetWindowRect(GetDesktopWindow(), &desktop) && desktop.right > desktop.left && desktop.bottom > desktop.top) {
+        m.widthPixels = desktop.right - desktop.left;
+        m.heightPixels = desktop.bottom - desktop.top;
+    } else {
+        m.widthPixels = GetSystemMetrics(SM_CXSCREEN);
+        m.heightPixels = GetSystemMetrics(SM_CYSCREEN);
+    }
     m.twipsPerPixelX = s.tppX;
     m.twipsPerPixelY = s.tppY;
     return m;

@@ -312,7 +312,7 @@ std::u16string Win32System::LocalAppDataFolder() {
     // older shell32 simply has none, and the environment tells instead.
     using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
     HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
-    if (!shell) shell = ::LoadLibraryW(L"shell32.dll");
+    if (!shell) shell = As<HMODULE>(LoadSystemLibrary(L"shell32.dll"));
     auto get = shell ? reinterpret_cast<GetFolderPath>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetFolderPathW")))
                      : nullptr;
     wchar_t folder[MAX_PATH + 1] = {};
