@@ -11,9 +11,8 @@ const char* const kCreditText =
     "cualquier cosa mira el Ayuda.txt que viene junto con este archivo\r\n"
     "bytes\r\n";
 
-Form3::Form3(Program& p)
-    : tk::Form(p.runtime, "Form3"),
-      program(p),
+Form3::Form3(tk::Runtime& runtime)
+    : tk::Form(runtime, "Form3"),
       Command1(AddCommandButton("Command1", {2160, 1560, 1575, 435})),
       Text2(AddTextBox("Text2", {120, 120, 5655, 1335})),
       Text1(AddTextBox("Text1", {4320, 4560, 2295, 285})),

@@ -4,14 +4,11 @@
 
 #include <array>
 
-#include "app/program.h"
 #include "platform/toolkit.h"
 
 class Form3 : public tk::Form {
 public:
-    explicit Form3(Program& program);
-
-    Program& program;
+    explicit Form3(tk::Runtime& runtime);
 
     tk::CommandButton& Command1;  // "&Aceptar"
     tk::TextBox& Text2;           // credit text

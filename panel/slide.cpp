@@ -7,7 +7,7 @@
 namespace slide {
 
 void Place(Form1& form) {
-    tk::Runtime& rt = form.program.runtime;
+    tk::Runtime& rt = form.GetRuntime();
     form.PanelLeft = rt.ScreenWidth();
     float panelHeight = form.Height();
     float screenHeight = rt.ScreenHeight();
@@ -23,14 +23,14 @@ bool InCorner(int32_t x, int32_t y, float screenW, float screenH, float tx, floa
 }
 
 void Poll(Form1& form) {
-    tk::Runtime& rt = form.program.runtime;
-    form.program.system.GetCursorPos(&form.CursorPos);
+    tk::Runtime& rt = form.GetRuntime();
+    form.system.GetCursorPos(&form.CursorPos);
     float w = rt.ScreenWidth();
     if (InCorner(form.CursorPos.x, form.CursorPos.y, w, rt.ScreenHeight(), rt.TwipsPerPixelX(), rt.TwipsPerPixelY(),
                  form.Width(), form.Height())) {
         // Raising the window that is already the active one changes
         // nothing; the platform tells when another window takes over.
-        if (!(form.Visible() && form.Active())) form.program.system.BringWindowToTop(form.hWnd());
+        if (!(form.Visible() && form.Active())) form.system.BringWindowToTop(form.hWnd());
         form.SetVisible(true);
         // With no slide-out under way, a slide-in tick at the bound would
         // only switch itself off: arming it would change nothing.
@@ -44,7 +44,7 @@ void Poll(Form1& form) {
 }
 
 void SlideInStep(Form1& form) {
-    tk::Runtime& rt = form.program.runtime;
+    tk::Runtime& rt = form.GetRuntime();
     if (form.Timer1.Enabled()) form.Timer2.SetEnabled(false);
     float bound = rt.ScreenWidth() - form.Command1.Width();
     if (form.PanelLeftValue() > bound) {
@@ -56,7 +56,7 @@ void SlideInStep(Form1& form) {
 }
 
 void SlideOutStep(Form1& form) {
-    tk::Runtime& rt = form.program.runtime;
+    tk::Runtime& rt = form.GetRuntime();
     if (form.Timer2.Enabled()) form.Timer3.SetEnabled(false);
     if (form.PanelLeftValue() < rt.ScreenWidth()) {
         form.PanelLeft = form.PanelLeftValue() + kStep;

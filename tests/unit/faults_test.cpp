@@ -150,7 +150,7 @@ TEST(Faults, ProcessRecordsAreReadNoFurtherThanTheirBuffer) {
         Program program{p.runtime, raw};
         raw.records = {c.record};
         locator::Result r;
-        p.backend.Run([&] { r = locator::LocateExecutable(program, locator::Mode::CountAndRefuse); });
+        p.backend.Run([&] { r = program.Locate(locator::Mode::CountAndRefuse); });
         const tk::ListBox& list = program.form3.IfLoaded()->lstApp4;
         ASSERT_EQ(list.ListCount(), 1) << c.what;
         EXPECT_EQ(list.List(0).size(), c.length) << c.what;
