@@ -61,18 +61,7 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
             GetRuntime().End();
         },
         [this] { onAbout(); });
-    Pichook.onMouseMove = [this](int16_t, int16_t, float x, float) {
-        TrayMessage = tray::MouseMessage(x, GetRuntime().TwipsPerPixelX());
-        // While the popup menu is open, callbacks only leave their message.
-        if (TrayBusy != 0) return;
-        TrayBusy = -1;
-        if (TrayMessage == tray::kDoubleClick) {
-            onOptions();
-        } else if (TrayMessage == tray::kRightButtonUp) {
-            PopupMenu(mnuFile);
-        }
-        TrayBusy = 0;
-    };
+    Pichook.onMouseMove = [this](int16_t, int16_t, float x, float) { OnTrayCallback(x); };
     onQueryUnload = [this](int&, tk::UnloadMode mode) {
         trayIcon.Remove(trayIconData);
         // The system close command ends the program like the quit square:
@@ -80,4 +69,17 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
         // window and no icon, refusing every later start.
         if (mode != tk::UnloadMode::FromCode) GetRuntime().End();
     };
+}
+
+void Form1::OnTrayCallback(float x) {
+    TrayMessage = tray::MouseMessage(x, GetRuntime().TwipsPerPixelX());
+    // While the popup menu is open, callbacks only leave their message.
+    if (TrayBusy != 0) return;
+    TrayBusy = -1;
+    if (TrayMessage == tray::kDoubleClick) {
+        onOptions();
+    } else if (TrayMessage == tray::kRightButtonUp) {
+        PopupMenu(mnuFile);
+    }
+    TrayBusy = 0;
 }

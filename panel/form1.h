@@ -49,6 +49,10 @@ public:
     int32_t TrayMessage = 0;
 
     float PanelLeftValue() const { return PanelLeft.value_or(0.0f); }
+
+private:
+    // Pichook's MouseMove: the icon's callback, its mouse message in X.
+    void OnTrayCallback(float x);
 };
 
 // The texts the door buttons send to the media control interface.
