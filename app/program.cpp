@@ -14,7 +14,7 @@ Program::Program(tk::Runtime& rt, sys::System& sys)
           auto form = std::make_unique<Form1>(runtime, system, trayIcon);
           form->onOptions = [this] { form2->SetVisible(true); };
           form->onAbout = [this] { form3->SetVisible(true); };
-          form->onLoad = [this] { RunStartup(*this); };
+          form->onLoad = [this] { startup::Run(*this); };
           return form;
       }),
       form2([this] {

@@ -6,7 +6,9 @@
 #include "panel/slide.h"
 #include "settings/settings.h"
 
-void RunStartup(Program& program) {
+namespace startup {
+
+void Run(Program& program) {
     Form1& form1 = program.form1.Get();
 
     // 1. Find ourselves; a second running copy ends here.
@@ -18,7 +20,7 @@ void RunStartup(Program& program) {
                                                [&program](int i) -> tk::CheckBox& { return *program.form2->Check1[i]; });
 
     // 3. The options window's elliptic shape.
-    ShapeOptionsWindow(program.form2.Get());
+    dialogs::ShapeOptionsWindow(program.form2.Get());
 
     // 4. The panel waits beyond the right edge of the screen.
     slide::Place(form1);
@@ -29,3 +31,5 @@ void RunStartup(Program& program) {
     // 6. The notification icon; the panel and the application hide.
     program.trayIcon.Add(form1.trayIconData, form1);
 }
+
+}  // namespace startup

@@ -7,6 +7,8 @@
 
 namespace {
 
+using dialogs::kNameBufferLength;
+
 const tk::Font kArialBlack{"Arial Black", 8.25f, 400, false, false, false, 0};
 
 tk::Label& Greeting(tk::Label& label, tk::Color fore, int tabIndex) {
@@ -95,6 +97,8 @@ Form2::Form2(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
     };
 }
 
+namespace dialogs {
+
 void ShapeOptionsWindow(Form2& form) {
     tk::Runtime& rt = form.GetRuntime();
     int32_t right = tk::ToInt32(static_cast<double>(form.Width()) / static_cast<double>(rt.TwipsPerPixelX()));
@@ -103,3 +107,5 @@ void ShapeOptionsWindow(Form2& form) {
     // The window owns the region from here on; redraw is true as -1.
     form.system.SetWindowRgn(form.hWnd(), region, -1);
 }
+
+}  // namespace dialogs

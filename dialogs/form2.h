@@ -39,7 +39,11 @@ public:
     TrayIconData trayIconData;
 };
 
+namespace dialogs {
+
 // Gives the options window its elliptic region, from its outer size.
 void ShapeOptionsWindow(Form2& form);
 
 constexpr uint32_t kNameBufferLength = 255;
+
+}  // namespace dialogs

@@ -16,4 +16,8 @@ public:
     tk::ListBox& lstApp4;         // lstApp(4): hidden list of process names
 };
 
+namespace dialogs {
+
 extern const char* const kCreditText;
+
+}  // namespace dialogs

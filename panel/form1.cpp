@@ -3,10 +3,18 @@
 #include "panel/slide.h"
 #include "resources/resource_ids.h"
 
+namespace panel {
+
 const char* const kDoorOpenCommand = "set CDAudio door open";
 const char* const kDoorCloseCommand = "set CDAudio door closed";
 
+}  // namespace panel
+
 namespace {
+
+using panel::kDoorCloseCommand;
+using panel::kDoorOpenCommand;
+using panel::kDoorReturnLength;
 
 void SendDoorCommand(sys::System& system, const char* command) {
     // The reply is never looked at; a drive without a door just fails.

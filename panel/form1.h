@@ -55,7 +55,11 @@ private:
     void OnTrayCallback(float x);
 };
 
+namespace panel {
+
 // The texts the door buttons send to the media control interface.
 extern const char* const kDoorOpenCommand;
 extern const char* const kDoorCloseCommand;
 constexpr uint32_t kDoorReturnLength = 127;
+
+}  // namespace panel

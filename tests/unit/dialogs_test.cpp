@@ -146,5 +146,5 @@ TEST_F(Dialogs, AboutWindowIsDesignedAndHidesInsteadOfUnloading) {
     EXPECT_FALSE(f.Visible());
     EXPECT_EQ(static_cast<size_t>(f.lstApp4.ListCount()), entries);
     f.Text2.UserEdited("nada");
-    EXPECT_EQ(f.Text2.Text(), kCreditText);  // locked
+    EXPECT_EQ(f.Text2.Text(), dialogs::kCreditText);  // locked
 }
