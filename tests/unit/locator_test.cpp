@@ -4,7 +4,7 @@
 #include "app/locator.h"
 #include "app/single_copy.h"
 #include "platform/text16.h"
-#include "program_fixture.h"
+#include "program_values.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
         EXPECT_EQ(f.backend.Ended(), c.refused) << c.what;
         if (!c.refused) {
             EXPECT_EQ(r.MatchCount, static_cast<int16_t>(c.entries == two ? 2 : 1)) << c.what;
-            EXPECT_EQ(sys::Utf8(r.SettingsPath), c.own.empty() ? "" : "c:\\program files\\talvora\\Settings.kvr") << c.what;
+            EXPECT_EQ(sys::Utf8(r.SettingsPath), c.own.empty() ? "" : kPath) << c.what;
         }
         EXPECT_EQ(f.system.MutexesHeld(), c.held) << c.what;
         EXPECT_EQ(f.system.MutexesHeld().empty(), f.program.singleCopyMutex == 0) << c.what;
@@ -161,7 +161,7 @@ TEST(Locator, AFailedSnapshotAppendsNothing) {
     EXPECT_EQ(f.form3().lstApp4.ListCount(), 0);
     EXPECT_EQ(r.ExeFound, 0);
     EXPECT_TRUE(f.system.Calls("CloseHandle").empty());
-    EXPECT_EQ(sys::Utf8(r.SettingsPath), "c:\\program files\\talvora\\Settings.kvr");  // our own path all the same
+    EXPECT_EQ(sys::Utf8(r.SettingsPath), kPath);  // our own path all the same
 }
 
 TEST(Locator, SettingsPathIsOurOwnDirectory) {
@@ -175,7 +175,7 @@ TEST(Locator, SettingsPathIsOurOwnDirectory) {
         {"Z:\\tmp\\Mis Cosas\\talvo.exe", "z:\\tmp\\mis cosas\\talvo.exe", "z:\\tmp\\mis cosas\\Settings.kvr"},
         // Whole, not cut at 255; a folder past the path limit cannot hold the
         // file, which goes to the user's own folder.
-        {deep, tk::Lowercase(deep), "C:\\Users\\usuario\\AppData\\Local\\Talvora\\Settings.kvr"},
+        {deep, tk::Lowercase(deep), kOwn},
         {"\\talvo.exe", "\\talvo.exe", ""},
         {"talvo.exe", "talvo.exe", ""},
         {"", "", ""},

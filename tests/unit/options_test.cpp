@@ -2,14 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/options.h"
-#include "program_fixture.h"
+#include "program_values.h"
 #include "settings/autostart.h"
 
 namespace {
 
-const std::string kPath = "c:\\program files\\talvora\\Settings.kvr";
-const std::string kMachine = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
-const std::string kUser = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
 const std::string kData = std::string("\"c:\\program files\\talvora\\talvo.exe\"") + '\0';
 
 enum class Stored { Missing, Empty, Off, On };

@@ -1,7 +1,7 @@
 // The panel window as designed, and what its four buttons do.
 #include <gtest/gtest.h>
 
-#include "program_fixture.h"
+#include "program_values.h"
 
 namespace {
 struct Panel : ::testing::Test, ProgramFixture {};
@@ -47,7 +47,7 @@ TEST_F(Panel, IsDesignedAsABorderlessColumnOfButtons) {
 }
 
 TEST_F(Panel, DoorButtonsSendTheirExactCommands) {
-    system.files["c:\\program files\\talvora\\Settings.kvr"] =
+    system.files[kPath] =
         "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
     system.mciResult = 266;  // no drive: nothing shows
     PointerInCorner();

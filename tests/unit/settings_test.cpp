@@ -1,14 +1,12 @@
 // The start-up load of the preferences and the read primitive.
 #include <gtest/gtest.h>
 
-#include "program_fixture.h"
+#include "program_values.h"
 #include "platform/text16.h"
 #include "settings/settings.h"
 #include "../common/startup_cases.h"
 
 namespace {
-
-const std::string kPath = "c:\\program files\\talvora\\Settings.kvr";
 
 std::string File(const std::string& general, const std::string& preferences) {
     return "[GENERAL]\r\n" + general + "[PREFERENCIAS]\r\n" + preferences;
