@@ -1,6 +1,8 @@
 // The options and about windows as designed, the greeting and the shape.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "program_fixture.h"
 
 namespace {
@@ -86,6 +88,15 @@ TEST_F(Dialogs, GreetingNameBufferCases) {
 }
 
 TEST_F(Dialogs, EllipseCoversTheOuterWindow) {
+    // The window as the user sees it, in pixels: the designed client area
+    // of 4680 x 3195 twips at 1440 / dpi twips per pixel (312 x 213 at 96,
+    // 390 x 266 at 120, 468 x 320 at 144), with the frame that the headless
+    // platform draws around it: 4 pixels on each side and a caption of 19.
+    const std::map<int, std::pair<int32_t, int32_t>> outer = {
+        {96, {320, 240}},
+        {120, {398, 293}},
+        {144, {476, 347}},
+    };
     for (int dpi : {96, 120, 144}) {
         ProgramFixture f;
         f.backend.SetScreen(1024, 768, dpi);
@@ -93,9 +104,8 @@ TEST_F(Dialogs, EllipseCoversTheOuterWindow) {
         Form2& form = f.form2();
         int32_t r = tk::ToInt32(form.Width() / f.runtime.TwipsPerPixelX());
         int32_t b = tk::ToInt32(form.Height() / f.runtime.TwipsPerPixelY());
-        tk::FrameSize frame = f.backend.Frame(form);
-        EXPECT_EQ(r, tk::TwipsToPixels(4680, f.runtime.TwipsPerPixelX()) + frame.left + frame.right);
-        EXPECT_EQ(b, tk::TwipsToPixels(3195, f.runtime.TwipsPerPixelY()) + frame.top + frame.bottom);
+        EXPECT_EQ(r, outer.at(dpi).first) << dpi;
+        EXPECT_EQ(b, outer.at(dpi).second) << dpi;
         auto regions = f.system.Calls("CreateEllipticRgn(0, 0, " + std::to_string(r) + ", " + std::to_string(b) + ")");
         ASSERT_EQ(regions.size(), 1u) << dpi;
         std::string handle = regions[0].substr(regions[0].rfind(' ') + 1);

@@ -190,6 +190,16 @@ TEST_F(Options, EveryAcceptAndCancelAppendsASnapshot) {
 }
 
 TEST(Autostart, RunCommandIsQuoted) {
-    EXPECT_EQ(autostart::RunCommandFor(u"c:\\program files\\talvora\\talvo.exe"),
-              u"\"c:\\program files\\talvora\\talvo.exe\"");
+    // What Windows starts at logon: the program named inside the command's
+    // first pair of double quotes, or else up to its first space. It is the
+    // executable itself, folders with spaces included, and nothing follows.
+    for (std::u16string exe : {u"c:\\program files\\talvora\\talvo.exe", u"c:\\apps\\talvo.exe",
+                               u"d:\\mis cosas\\un programa\\talvo.exe"}) {
+        std::u16string command = autostart::RunCommandFor(exe);
+        ASSERT_FALSE(command.empty());
+        ASSERT_EQ(command.front(), u'"') << "unquoted, the program would end at the first space";
+        size_t close = command.find(u'"', 1);
+        EXPECT_EQ(command.substr(1, close - 1), exe);
+        EXPECT_EQ(close, command.size() - 1) << "nothing after the program";
+    }
 }
