@@ -3,6 +3,8 @@
 // window's "&Aceptar" as a user gives it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,16 @@ inline const std::string kOwnFolder = "C:\\Users\\usuario\\AppData\\Local\\Talvo
 // The autostart value, machine-wide and for this user, as the fake's registry names it.
 inline const std::string kMachine = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
 inline const std::string kUser = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
+
+// A colour in the design's words: "system colour N" by its Win32 index, or
+// "(red, green, blue)" read from the COLORREF the platform is given.
+inline std::string InDesignWords(const std::optional<tk::Color>& colour) {
+    if (!colour) return "default";
+    if (colour->IsSystem()) return "system colour " + std::to_string(colour->SystemIndex());
+    uint32_t v = colour->value;
+    return "(" + std::to_string(v & 0xFF) + ", " + std::to_string((v >> 8) & 0xFF) + ", " +
+           std::to_string((v >> 16) & 0xFF) + ")";
+}
 
 // Opens the options window and accepts the boxes given.
 inline void Accept(ProgramFixture& f, int icon, int run) {
