@@ -1,4 +1,4 @@
-// Finds the running executable and the settings file beside it, and
+// Finds the running executable and where its settings file is kept, and
 // notices a copy of the program that is already running.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The about window "Sobre el autor...": a fixed credit text, and the two
-// hidden controls the executable locator works with.
+// The about window "Sobre el autor...": a fixed credit text, the hidden
+// list of process names the executable locator keeps, and a hidden text.
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@ public:
 
     tk::CommandButton& Command1;  // "&Aceptar"
     tk::TextBox& Text2;           // credit text
-    tk::TextBox& Text1;           // hidden scratch text of the locator
+    tk::TextBox& Text1;           // hidden; the locator matches and cuts without it
     tk::ListBox& lstApp4;         // lstApp(4): hidden list of process names
 };
 

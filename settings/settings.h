@@ -1,5 +1,6 @@
-// The settings file "Settings.kvr" beside the executable: its keys, the
-// read and write primitives, and the start-up load of the preferences.
+// The settings file "Settings.kvr", beside the executable or in the user's
+// own folder: its place, its keys, the read and write primitives, and the
+// start-up load of the preferences.
 #pragma once
 
 #include <cstdint>
