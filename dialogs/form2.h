@@ -36,7 +36,7 @@ public:
     // Receives the user name, then the computer name.
     std::string NameBuffer;
     settings::SettingBuffer setting;
-    TrayIconData trayIconData;
+    tray::TrayIconData trayIconData;
 };
 
 namespace dialogs {

@@ -44,7 +44,7 @@ public:
     settings::SettingBuffer setting;
 
     // Notification icon.
-    TrayIconData trayIconData;
+    tray::TrayIconData trayIconData;
     int16_t TrayBusy = 0;
     int32_t TrayMessage = 0;
 

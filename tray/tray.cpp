@@ -5,6 +5,10 @@
 
 #include "platform/toolkit.h"
 
+namespace tray {
+
+const char* const kTip = "Thanks Moxi!";
+
 sys::NotifyIconDataA TrayIconData::ToRecord() const {
     sys::NotifyIconDataA record{};
     record.cbSize = cbSize;
@@ -16,10 +20,6 @@ sys::NotifyIconDataA TrayIconData::ToRecord() const {
     std::memcpy(record.szTip, szTip.data(), std::min(szTip.size(), sizeof(record.szTip)));
     return record;
 }
-
-namespace tray {
-
-const char* const kTip = "Thanks Moxi!";
 
 void DesignMenu(tk::Menu& menu, std::function<void()> onOptions, std::function<void()> onClose,
                 std::function<void()> onAbout) {
