@@ -8,8 +8,7 @@
 Program::Program(tk::Runtime& rt, sys::System& sys)
     : runtime(rt),
       system(sys),
-      trayIcon(
-          sys, [this] { return form1->Pichook.hWnd(); }, [this] { return form2->IconHandle(); }),
+      trayIcon(sys, [this] { return form1->Pichook.hWnd(); }, [this] { return form2->IconHandle(); }),
       form1([this] {
           auto form = std::make_unique<Form1>(runtime, system, trayIcon);
           form->onOptions = [this] { form2->SetVisible(true); };
@@ -39,6 +38,6 @@ void Program::Start() {
 }
 
 locator::Result Program::Locate(locator::Mode mode) {
-    return locator::LocateExecutable(
-        system, runtime, [this]() -> tk::ListBox& { return form3->lstApp4; }, singleCopyMutex, mode);
+    auto list = [this]() -> tk::ListBox& { return form3->lstApp4; };
+    return locator::LocateExecutable(system, runtime, list, singleCopyMutex, mode);
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-using dialogs::kNameBufferLength;
-
 const tk::Font kArialBlack{"Arial Black", 8.25f, 400, false, false, false, 0};
 
 tk::Label& Greeting(tk::Label& label, tk::Color fore, int tabIndex) {
@@ -25,10 +23,10 @@ tk::Label& Greeting(tk::Label& label, tk::Color fore, int tabIndex) {
 template <class Call>
 void FillNameBuffer(std::string& nameBuffer, Call call) {
     std::vector<char> bytes(nameBuffer.begin(), nameBuffer.end());
-    bytes.resize(kNameBufferLength, '\0');
-    uint32_t size = kNameBufferLength;
+    bytes.resize(dialogs::kNameBufferLength, '\0');
+    uint32_t size = dialogs::kNameBufferLength;
     call(bytes.data(), &size);
-    nameBuffer.assign(bytes.data(), kNameBufferLength);
+    nameBuffer.assign(bytes.data(), dialogs::kNameBufferLength);
 }
 
 }  // namespace
@@ -48,7 +46,7 @@ Form2::Form2(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
       Command5(AddCommandButton("Command5", {720, 2760, 1335, 375})),
       Command6(AddCommandButton("Command6", {2280, 2760, 1335, 375})),
       Command1(AddCommandButton("Command1", {3960, 2760, 375, 375})),
-      NameBuffer(tk::UnassignedFixedString(kNameBufferLength)) {
+      NameBuffer(tk::UnassignedFixedString(dialogs::kNameBufferLength)) {
     caption = "OPCIONES";
     border = tk::BorderStyle::Sizable;
     startUpPosition = tk::StartUpPosition::CenterOwner;

@@ -12,14 +12,10 @@ const char* const kDoorCloseCommand = "set CDAudio door closed";
 
 namespace {
 
-using panel::kDoorCloseCommand;
-using panel::kDoorOpenCommand;
-using panel::kDoorReturnLength;
-
 void SendDoorCommand(sys::System& system, const char* command) {
     // The reply is never looked at; a drive without a door just fails.
-    char reply[kDoorReturnLength + 1] = {};
-    system.MciSendString(command, reply, kDoorReturnLength, 0);
+    char reply[panel::kDoorReturnLength + 1] = {};
+    system.MciSendString(command, reply, panel::kDoorReturnLength, 0);
 }
 
 }  // namespace
@@ -50,8 +46,8 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
     Command5.SetCaption("Command5").SetGraphical(true).SetBackColor(tk::Color::Rgb(0, 255, 255)).SetTabIndex(3);
     Pichook.SetVisible(false).SetTabIndex(4);
 
-    Command1.onClick = [this] { SendDoorCommand(system, kDoorOpenCommand); };
-    Command2.onClick = [this] { SendDoorCommand(system, kDoorCloseCommand); };
+    Command1.onClick = [this] { SendDoorCommand(system, panel::kDoorOpenCommand); };
+    Command2.onClick = [this] { SendDoorCommand(system, panel::kDoorCloseCommand); };
     Command5.onClick = [this] { onOptions(); };
     Command3.onClick = [this] {
         Unload();
