@@ -137,6 +137,8 @@ TEST_F(Dialogs, AboutWindowIsDesignedAndHidesInsteadOfUnloading) {
     EXPECT_EQ(f.Caption(), "Sobre el autor...");
     EXPECT_EQ(f.design.width, 5895);
     EXPECT_EQ(f.design.height, 2100);
+    EXPECT_EQ(f.Command1.Caption(), "&Aceptar");
+    EXPECT_EQ(InDesignWords(f.Command1.BackColor()), "system colour 9");  // text of an active title bar
     EXPECT_TRUE(f.Text2.Locked());
     EXPECT_TRUE(f.Text2.MultiLine());
     const std::string& text = f.Text2.Text();
