@@ -4,12 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/program.h"
 #include "app/single_copy.h"
-#include "dialogs/form3.h"
 #include "platform/numeric.h"
 #include "platform/text16.h"
-#include "settings/settings.h"
+#include "platform/toolkit.h"
 
 namespace locator {
 
@@ -17,10 +15,7 @@ const char* const kTarget = "talvo.exe";
 const char* const kRefusalPrompt = "Este programa ya esta ejecutandose y no sera ejecutado nuevamente ;)";
 const char* const kRefusalTitle = "Programa duplicado";
 
-void FillProcessList(Program& program) {
-    sys::System& system = program.system;
-    tk::ListBox& list = program.form3->lstApp4;
-
+void FillProcessList(sys::System& system, tk::ListBox& list) {
     sys::Handle snapshot = system.CreateToolhelp32Snapshot(sys::kTh32csSnapProcess, 0);
     if (snapshot == 0 || snapshot == sys::kInvalidHandle) return;
     std::vector<std::string> names;
@@ -61,14 +56,14 @@ std::u16string SettingsPathFor(const std::u16string& exePath) {
     return exePath.substr(0, slash + 1) + sys::Utf16(settings::kFileName);
 }
 
-Result LocateExecutable(Program& program, Mode mode) {
+Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const ProcessList& processList,
+                        sys::Handle& singleCopyMutex, Mode mode) {
     Result result;
     // Taken before the walk: a copy that took it first is already in the
     // list the walk sees.
-    bool anotherCopyFirst = mode == Mode::CountAndRefuse && single_copy::TakeMutex(program);
-    FillProcessList(program);
-    Form3& form3 = program.form3.Get();
-    const tk::ListBox& list = form3.lstApp4;
+    bool anotherCopyFirst = mode == Mode::CountAndRefuse && single_copy::TakeMutex(system, singleCopyMutex);
+    tk::ListBox& list = processList();
+    FillProcessList(system, list);
     for (int32_t i = 0; i < list.ListCount(); ++i) {
         if (!EntryNamesExecutable(list.List(i))) continue;
         result.ExeFound = -1;
@@ -77,8 +72,8 @@ Result LocateExecutable(Program& program, Mode mode) {
         // Copies started together see each other: only the one that took
         // the mutex first goes on.
         if (result.MatchCount > 1 && anotherCopyFirst) {
-            program.runtime.MsgBox(kRefusalPrompt, tk::kMbOkOnly, std::string(kRefusalTitle));
-            program.runtime.End();
+            runtime.MsgBox(kRefusalPrompt, tk::kMbOkOnly, std::string(kRefusalTitle));
+            runtime.End();
         }
     }
     // Our own path, as the platform gives it for this process: a process
@@ -86,8 +81,8 @@ Result LocateExecutable(Program& program, Mode mode) {
     // UTF-16 and lowercased by the platform's rules for the whole text: an
     // ANSI path loses the characters its code page lacks, and lowercasing
     // it byte by byte changes double-byte characters.
-    result.ExePath = program.system.LowercasePath(program.system.OwnExecutablePath());
-    result.SettingsPath = settings::PlaceFile(program.system, SettingsPathFor(result.ExePath));
+    result.ExePath = system.LowercasePath(system.OwnExecutablePath());
+    result.SettingsPath = settings::PlaceFile(system, SettingsPathFor(result.ExePath));
     return result;
 }
 

@@ -1,11 +1,18 @@
-// Finds the running executable and the settings file beside it, and
+// Finds the running executable and where its settings file is kept, and
 // notices a copy of the program that is already running.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-class Program;
+#include "platform/system.h"
+#include "settings/settings.h"
+
+namespace tk {
+class ListBox;
+class Runtime;
+}  // namespace tk
 
 namespace locator {
 
@@ -15,20 +22,19 @@ extern const char* const kRefusalTitle;
 
 enum class Mode { CountAndRefuse, Plain };
 
-struct Result {
-    // The running executable's full path, lowercased, in UTF-16.
-    std::u16string ExePath;
-    int16_t ExeFound = 0;  // -1 when a process entry names the executable
+// The executable and its settings file, and in CountAndRefuse mode the
+// number of matches.
+struct Result : settings::Location {
     int16_t MatchCount = 0;
-    // The settings file: "Settings.kvr" in the executable's directory, or
-    // in the user's own folder when that one cannot be written (see
-    // settings::PlaceFile); empty when the path has no directory.
-    std::u16string SettingsPath;
 };
 
-// Appends one entry per running process to the hidden list on the about
-// window, dropping the oldest entries when the list would overflow.
-void FillProcessList(Program& program);
+// The hidden list of process names on the about window; the first
+// reference loads that window.
+using ProcessList = std::function<tk::ListBox&()>;
+
+// Appends one entry per running process to the list, dropping the oldest
+// entries when the list would overflow.
+void FillProcessList(sys::System& system, tk::ListBox& list);
 
 // Whether a process entry names the executable: its file name (the text
 // after its last backslash, or all of it) equals the target, lowercased.
@@ -41,8 +47,10 @@ bool EntryNamesExecutable(const std::string& entry);
 std::u16string SettingsPathFor(const std::u16string& exePath);
 
 // Walks the processes, matches, and cuts the directory. In CountAndRefuse
-// mode the single-copy mutex is taken first, and a second match shows the
-// refusal and ends the program when another copy took the mutex first.
-Result LocateExecutable(Program& program, Mode mode);
+// mode the single-copy mutex is taken first and kept in `singleCopyMutex`,
+// and a second match shows the refusal and ends the program when another
+// copy took the mutex first.
+Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const ProcessList& list,
+                        sys::Handle& singleCopyMutex, Mode mode);
 
 }  // namespace locator

@@ -1,24 +1,43 @@
 #include "app/program.h"
 
+#include "app/startup.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "panel/form1.h"
-#include "tray/tray.h"
 
 Program::Program(tk::Runtime& rt, sys::System& sys)
     : runtime(rt),
       system(sys),
-      form1([this] { return std::make_unique<Form1>(*this); }),
-      form2([this] { return std::make_unique<Form2>(*this); }),
-      form3([this] { return std::make_unique<Form3>(*this); }) {}
+      trayIcon(sys, [this] { return form1->Pichook.hWnd(); }, [this] { return form2->IconHandle(); }),
+      form1([this] {
+          auto form = std::make_unique<Form1>(runtime, system, trayIcon);
+          form->onOptions = [this] { form2->SetVisible(true); };
+          form->onAbout = [this] { form3->SetVisible(true); };
+          form->onLoad = [this] { startup::Run(*this); };
+          return form;
+      }),
+      form2([this] {
+          auto form = std::make_unique<Form2>(runtime, system, trayIcon);
+          form->locate = [this] { return settings::Location(Locate(locator::Mode::Plain)); };
+          form->onAbout = [this] { form3->SetVisible(true); };
+          return form;
+      }),
+      form3([this] { return std::make_unique<Form3>(runtime); }) {}
 
 Program::~Program() = default;
 
 void Program::Start() {
     // Before anything is loaded: no library by name from the current folder.
     system.RestrictLibrarySearch();
-    runtime.onTaskbarCreated = [this] { tray::OnTaskbarCreated(*this); };
+    runtime.onTaskbarCreated = [this] {
+        if (Form1* panel = form1.IfLoaded()) trayIcon.OnTaskbarCreated(panel->trayIconData);
+    };
     // The start-up window has its native window from the start, placed
     // and hidden, as any program's main window does.
     form1.Get().Realize(false);
+}
+
+locator::Result Program::Locate(locator::Mode mode) {
+    auto list = [this]() -> tk::ListBox& { return form3->lstApp4; };
+    return locator::LocateExecutable(system, runtime, list, singleCopyMutex, mode);
 }

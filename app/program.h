@@ -1,9 +1,12 @@
-// The program: its three windows, each loaded on first reference, and the
-// platform it runs on. Handlers reach each other's windows through it.
+// The program put together: its three windows, each loaded on first
+// reference, the notification icon, and the platform it runs on. Only
+// here and in the start-up sequence do the windows meet.
 #pragma once
 
+#include "app/locator.h"
 #include "platform/system.h"
 #include "platform/toolkit.h"
+#include "tray/tray.h"
 
 class Form1;
 class Form2;
@@ -17,6 +20,9 @@ public:
     tk::Runtime& runtime;
     sys::System& system;
 
+    // Its window is Pichook on the panel, its picture the options window's.
+    tray::Icon trayIcon;
+
     tk::FormSlot<Form1> form1;
     tk::FormSlot<Form2> form2;
     tk::FormSlot<Form3> form3;
@@ -26,4 +32,6 @@ public:
 
     // Creates the start-up window; its Load is the start-up sequence.
     void Start();
+    // Runs the locator on the about window's list.
+    locator::Result Locate(locator::Mode mode);
 };

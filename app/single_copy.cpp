@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/locator.h"
-#include "app/program.h"
 #include "platform/text16.h"
 
 namespace single_copy {
@@ -11,8 +10,7 @@ namespace single_copy {
 const char* const kMutexName = "Global\\Talvora talvo.exe";
 const char* const kLocalMutexName = "Talvora talvo.exe";
 
-bool TakeMutex(Program& program) {
-    sys::System& system = program.system;
+bool TakeMutex(sys::System& system, sys::Handle& held) {
     // A copy under another file name is never counted by a walk: it leaves
     // the mutex to the copies that are, and is refused at a second match
     // as before.
@@ -26,7 +24,7 @@ bool TakeMutex(Program& program) {
     if (mutex == 0) mutex = system.CreateMutex(kLocalMutexName, &error);
     if (mutex == 0) return true;
     // Never closed: the name stays taken until this process ends.
-    program.singleCopyMutex = mutex;
+    held = mutex;
     return error == static_cast<uint32_t>(sys::kErrorAlreadyExists);
 }
 

@@ -1,23 +1,26 @@
 #include "app/startup.h"
 
-#include "app/locator.h"
+#include "app/program.h"
 #include "dialogs/form2.h"
 #include "panel/form1.h"
 #include "panel/slide.h"
 #include "settings/settings.h"
-#include "tray/tray.h"
 
-void RunStartup(Program& program) {
+namespace startup {
+
+void Run(Program& program) {
     Form1& form1 = program.form1.Get();
 
     // 1. Find ourselves; a second running copy ends here.
-    locator::Result located = locator::LocateExecutable(program, locator::Mode::CountAndRefuse);
+    locator::Result located = program.Locate(locator::Mode::CountAndRefuse);
 
-    // 2. Preferences into the options window's boxes; loads that window.
-    int16_t iconFlag = settings::LoadAtStartup(program, form1.setting, located.SettingsPath);
+    // 2. Preferences into the options window's boxes; the first box set
+    // loads that window.
+    int16_t iconFlag = settings::LoadAtStartup(program.system, form1.setting, located.SettingsPath,
+                                               [&program](int i) -> tk::CheckBox& { return *program.form2->Check1[i]; });
 
     // 3. The options window's elliptic shape.
-    ShapeOptionsWindow(program);
+    dialogs::ShapeOptionsWindow(program.form2.Get());
 
     // 4. The panel waits beyond the right edge of the screen.
     slide::Place(form1);
@@ -26,5 +29,7 @@ void RunStartup(Program& program) {
     if (iconFlag == 0) return;
 
     // 6. The notification icon; the panel and the application hide.
-    tray::AddIcon(program, form1.trayIconData, form1);
+    program.trayIcon.Add(form1.trayIconData, form1);
 }
+
+}  // namespace startup

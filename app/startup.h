@@ -3,4 +3,8 @@
 
 class Program;
 
-void RunStartup(Program& program);
+namespace startup {
+
+void Run(Program& program);
+
+}  // namespace startup

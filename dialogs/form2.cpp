@@ -2,10 +2,8 @@
 
 #include <vector>
 
-#include "dialogs/form3.h"
 #include "dialogs/options.h"
 #include "resources/resource_ids.h"
-#include "tray/tray.h"
 
 namespace {
 
@@ -25,17 +23,18 @@ tk::Label& Greeting(tk::Label& label, tk::Color fore, int tabIndex) {
 template <class Call>
 void FillNameBuffer(std::string& nameBuffer, Call call) {
     std::vector<char> bytes(nameBuffer.begin(), nameBuffer.end());
-    bytes.resize(kNameBufferLength, '\0');
-    uint32_t size = kNameBufferLength;
+    bytes.resize(dialogs::kNameBufferLength, '\0');
+    uint32_t size = dialogs::kNameBufferLength;
     call(bytes.data(), &size);
-    nameBuffer.assign(bytes.data(), kNameBufferLength);
+    nameBuffer.assign(bytes.data(), dialogs::kNameBufferLength);
 }
 
 }  // namespace
 
-Form2::Form2(Program& p)
-    : tk::Form(p.runtime, "Form2"),
-      program(p),
+Form2::Form2(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
+    : tk::Form(runtime, "Form2"),
+      system(sys),
+      trayIcon(icon),
       Label3(AddLabel("Label3", {1680, 120, 510, 225})),
       Label2(AddLabel("Label2", {1680, 360, 1380, 225})),
       Label5(AddLabel("Label5", {1680, 600, 510, 225})),
@@ -47,7 +46,7 @@ Form2::Form2(Program& p)
       Command5(AddCommandButton("Command5", {720, 2760, 1335, 375})),
       Command6(AddCommandButton("Command6", {2280, 2760, 1335, 375})),
       Command1(AddCommandButton("Command1", {3960, 2760, 375, 375})),
-      NameBuffer(tk::UnassignedFixedString(kNameBufferLength)) {
+      NameBuffer(tk::UnassignedFixedString(dialogs::kNameBufferLength)) {
     caption = "OPCIONES";
     border = tk::BorderStyle::Sizable;
     startUpPosition = tk::StartUpPosition::CenterOwner;
@@ -78,14 +77,13 @@ Form2::Form2(Program& p)
     Command6.SetCaption("&Cancelar").SetGraphical(true).SetBackColor(tk::Color::Rgb(128, 255, 255)).SetTabIndex(9);
     Command1.SetCaption("").SetVisible(false).SetTabIndex(10);
 
-    Command2.onClick = [this] { program.form3->SetVisible(true); };
-    Command5.onClick = [this] { options::Accept(program); };
-    Command6.onClick = [this] { options::Cancel(program); };
-    Command1.onClick = [this] { tray::AddIcon(program, trayIconData, *this); };
-    onQueryUnload = [this](int& cancel, tk::UnloadMode mode) { options::OnQueryUnload(program, cancel, mode); };
+    Command2.onClick = [this] { onAbout(); };
+    Command5.onClick = [this] { options::Accept(*this); };
+    Command6.onClick = [this] { options::Cancel(*this); };
+    Command1.onClick = [this] { trayIcon.Add(trayIconData, *this); };
+    onQueryUnload = [this](int& cancel, tk::UnloadMode mode) { options::OnQueryUnload(*this, cancel, mode); };
 
     onLoad = [this] {
-        sys::System& system = program.system;
         FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.GetUserName(b, n); });
         Label2.SetCaption(NameBuffer);
         Label3.SetCaption("Buenas");
@@ -97,12 +95,15 @@ Form2::Form2(Program& p)
     };
 }
 
-void ShapeOptionsWindow(Program& program) {
-    Form2& form = program.form2.Get();
-    tk::Runtime& rt = program.runtime;
+namespace dialogs {
+
+void ShapeOptionsWindow(Form2& form) {
+    tk::Runtime& rt = form.GetRuntime();
     int32_t right = tk::ToInt32(static_cast<double>(form.Width()) / static_cast<double>(rt.TwipsPerPixelX()));
     int32_t bottom = tk::ToInt32(static_cast<double>(form.Height()) / static_cast<double>(rt.TwipsPerPixelY()));
-    sys::Handle region = program.system.CreateEllipticRgn(0, 0, right, bottom);
+    sys::Handle region = form.system.CreateEllipticRgn(0, 0, right, bottom);
     // The window owns the region from here on; redraw is true as -1.
-    program.system.SetWindowRgn(form.hWnd(), region, -1);
+    form.system.SetWindowRgn(form.hWnd(), region, -1);
 }
+
+}  // namespace dialogs

@@ -3,18 +3,24 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
-#include "app/program.h"
+#include "platform/system.h"
 #include "platform/toolkit.h"
 #include "settings/settings.h"
-#include "tray/tray_icon_data.h"
+#include "tray/tray.h"
 
 class Form2 : public tk::Form {
 public:
-    explicit Form2(Program& program);
+    Form2(tk::Runtime& runtime, sys::System& system, tray::Icon& trayIcon);
 
-    Program& program;
+    sys::System& system;
+    tray::Icon& trayIcon;
+    // Runs the locator afresh, for "&Aceptar" and "&Cancelar"; and what
+    // "&Sobre mi" opens. Set where the program is put together.
+    std::function<settings::Location()> locate;
+    std::function<void()> onAbout;
 
     tk::Label& Label3;
     tk::Label& Label2;
@@ -29,11 +35,15 @@ public:
 
     // Receives the user name, then the computer name.
     std::string NameBuffer;
-    SettingBuffer setting;
-    TrayIconData trayIconData;
+    settings::SettingBuffer setting;
+    tray::TrayIconData trayIconData;
 };
 
+namespace dialogs {
+
 // Gives the options window its elliptic region, from its outer size.
-void ShapeOptionsWindow(Program& program);
+void ShapeOptionsWindow(Form2& form);
 
 constexpr uint32_t kNameBufferLength = 255;
+
+}  // namespace dialogs

@@ -3,6 +3,8 @@
 #include "resources/resource_ids.h"
 #include "talvora_version.h"
 
+namespace dialogs {
+
 const char* const kCreditText =
     "Talvora " TALVORA_VERSION ", hecho por el equipo de Talvora con C++ y Win32\r\n"
     "(c) 2025-2026 Talvora. Licencia MIT.\r\n"
@@ -11,9 +13,10 @@ const char* const kCreditText =
     "cualquier cosa mira el Ayuda.txt que viene junto con este archivo\r\n"
     "bytes\r\n";
 
-Form3::Form3(Program& p)
-    : tk::Form(p.runtime, "Form3"),
-      program(p),
+}  // namespace dialogs
+
+Form3::Form3(tk::Runtime& runtime)
+    : tk::Form(runtime, "Form3"),
       Command1(AddCommandButton("Command1", {2160, 1560, 1575, 435})),
       Text2(AddTextBox("Text2", {120, 120, 5655, 1335})),
       Text1(AddTextBox("Text1", {4320, 4560, 2295, 285})),
@@ -25,7 +28,7 @@ Form3::Form3(Program& p)
     design = {60, 345, 5895, 2100};
 
     Command1.SetCaption("&Aceptar").SetGraphical(true).SetBackColor(tk::Color::System(tk::kColorCaptionText)).SetTabIndex(3);
-    Text2.SetMultiLine(true).SetLocked(true).SetText(kCreditText).SetTabIndex(2);
+    Text2.SetMultiLine(true).SetLocked(true).SetText(dialogs::kCreditText).SetTabIndex(2);
     Text1.SetText("Text1").SetVisible(false).SetTabIndex(1);
     lstApp4.SetVisible(false).SetTabIndex(0);
 

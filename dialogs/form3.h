@@ -1,22 +1,23 @@
-// The about window "Sobre el autor...": a fixed credit text, and the two
-// hidden controls the executable locator works with.
+// The about window "Sobre el autor...": a fixed credit text, the hidden
+// list of process names the executable locator keeps, and a hidden text.
 #pragma once
 
 #include <array>
 
-#include "app/program.h"
 #include "platform/toolkit.h"
 
 class Form3 : public tk::Form {
 public:
-    explicit Form3(Program& program);
-
-    Program& program;
+    explicit Form3(tk::Runtime& runtime);
 
     tk::CommandButton& Command1;  // "&Aceptar"
     tk::TextBox& Text2;           // credit text
-    tk::TextBox& Text1;           // hidden scratch text of the locator
+    tk::TextBox& Text1;           // hidden; the locator matches and cuts without it
     tk::ListBox& lstApp4;         // lstApp(4): hidden list of process names
 };
 
+namespace dialogs {
+
 extern const char* const kCreditText;
+
+}  // namespace dialogs

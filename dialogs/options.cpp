@@ -1,10 +1,8 @@
 #include "dialogs/options.h"
 
-#include "app/locator.h"
 #include "dialogs/form2.h"
 #include "settings/autostart.h"
 #include "settings/settings.h"
-#include "tray/tray.h"
 
 namespace options {
 
@@ -14,10 +12,10 @@ const char* const kSaveMessage = "No puedo guardar la configuracion!!!";
 
 using namespace settings;
 
-void Accept(Program& program) {
-    sys::System& system = program.system;
-    Form2& form = program.form2.Get();
-    locator::Result located = locator::LocateExecutable(program, locator::Mode::Plain);
+void Accept(Form2& form) {
+    sys::System& system = form.system;
+    tk::Runtime& runtime = form.GetRuntime();
+    Location located = form.locate();
     const std::u16string& path = located.SettingsPath;
     FileTrouble trouble;
 
@@ -26,7 +24,7 @@ void Accept(Program& program) {
         WriteSetting(system, path, kPreferences, kShowIcon, "1", &trouble);
     } else {
         WriteSetting(system, path, kPreferences, kShowIcon, "0", &trouble);
-        tray::RemoveIcon(program, form.trayIconData);
+        form.trayIcon.Remove(form.trayIconData);
     }
 
     if (form.Check1[1]->Value() == 1 && located.ExeFound != 0) {
@@ -35,29 +33,28 @@ void Accept(Program& program) {
             if (autostart::Register(system, located.ExePath)) {
                 WriteSetting(system, path, kPreferences, kRunAtStart, "1", &trouble);
             } else {
-                program.runtime.MsgBox(kAutostartMessage);
+                runtime.MsgBox(kAutostartMessage);
             }
         }
     } else if (form.Check1[1]->Value() == 1) {
-        program.runtime.MsgBox(kNotFoundMessage);
+        runtime.MsgBox(kNotFoundMessage);
     } else {
         if (autostart::Unregister(system)) {
             WriteSetting(system, path, kPreferences, kRunAtStart, "0", &trouble);
         } else {
-            program.runtime.MsgBox(kAutostartMessage);
+            runtime.MsgBox(kAutostartMessage);
         }
     }
 
     WriteSetting(system, path, kGeneral, kFileExists, "1", &trouble);
     // The icon and the Run key have their new state; the file has not.
-    if (trouble.writeFailed) program.runtime.MsgBox(kSaveMessage);
+    if (trouble.writeFailed) runtime.MsgBox(kSaveMessage);
     form.SetVisible(false);
 }
 
-void Cancel(Program& program) {
-    sys::System& system = program.system;
-    Form2& form = program.form2.Get();
-    locator::Result located = locator::LocateExecutable(program, locator::Mode::Plain);
+void Cancel(Form2& form) {
+    sys::System& system = form.system;
+    Location located = form.locate();
     // A file that stays unreadable is no stored "off": the boxes keep
     // what they hold.
     FileTrouble trouble;
@@ -68,12 +65,12 @@ void Cancel(Program& program) {
     form.SetVisible(false);
 }
 
-void OnQueryUnload(Program& program, int& cancel, tk::UnloadMode mode) {
+void OnQueryUnload(Form2& form, int& cancel, tk::UnloadMode mode) {
     if (mode != tk::UnloadMode::FromControlMenu) return;
     // Unloading would bring the window back with blank boxes, and the next
     // "&Aceptar" would store those.
     cancel = 1;
-    Cancel(program);
+    Cancel(form);
 }
 
 }  // namespace options

@@ -3,7 +3,7 @@
 
 #include "platform/toolkit.h"
 
-class Program;
+class Form2;
 
 namespace options {
 
@@ -12,10 +12,10 @@ extern const char* const kAutostartMessage;  // "No puedo cambiar el inicio con 
 extern const char* const kSaveMessage;       // "No puedo guardar la configuracion!!!"
 
 // Applies the two boxes to the icon, the Run key and the settings file.
-void Accept(Program& program);
+void Accept(Form2& form);
 // Puts the stored preferences back into the boxes.
-void Cancel(Program& program);
+void Cancel(Form2& form);
 // The close box acts as "&Cancelar": the window and its boxes stay.
-void OnQueryUnload(Program& program, int& cancel, tk::UnloadMode mode);
+void OnQueryUnload(Form2& form, int& cancel, tk::UnloadMode mode);
 
 }  // namespace options

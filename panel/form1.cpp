@@ -1,27 +1,29 @@
 #include "panel/form1.h"
 
-#include "app/startup.h"
-#include "dialogs/form2.h"
 #include "panel/slide.h"
 #include "resources/resource_ids.h"
-#include "tray/tray.h"
+
+namespace panel {
 
 const char* const kDoorOpenCommand = "set CDAudio door open";
 const char* const kDoorCloseCommand = "set CDAudio door closed";
+
+}  // namespace panel
 
 namespace {
 
 void SendDoorCommand(sys::System& system, const char* command) {
     // The reply is never looked at; a drive without a door just fails.
-    char reply[kDoorReturnLength + 1] = {};
-    system.MciSendString(command, reply, kDoorReturnLength, 0);
+    char reply[panel::kDoorReturnLength + 1] = {};
+    system.MciSendString(command, reply, panel::kDoorReturnLength, 0);
 }
 
 }  // namespace
 
-Form1::Form1(Program& p)
-    : tk::Form(p.runtime, "Form1"),
-      program(p),
+Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
+    : tk::Form(runtime, "Form1"),
+      system(sys),
+      trayIcon(icon),
       Command5(AddCommandButton("Command5", {0, 0, 135, 135})),
       Command3(AddCommandButton("Command3", {120, 0, 135, 135})),
       Command1(AddCommandButton("Command1", {0, 240, 255, 375})),
@@ -44,26 +46,44 @@ Form1::Form1(Program& p)
     Command5.SetCaption("Command5").SetGraphical(true).SetBackColor(tk::Color::Rgb(0, 255, 255)).SetTabIndex(3);
     Pichook.SetVisible(false).SetTabIndex(4);
 
-    Command1.onClick = [this] { SendDoorCommand(program.system, kDoorOpenCommand); };
-    Command2.onClick = [this] { SendDoorCommand(program.system, kDoorCloseCommand); };
-    Command5.onClick = [this] { program.form2->SetVisible(true); };
+    Command1.onClick = [this] { SendDoorCommand(system, panel::kDoorOpenCommand); };
+    Command2.onClick = [this] { SendDoorCommand(system, panel::kDoorCloseCommand); };
+    Command5.onClick = [this] { onOptions(); };
     Command3.onClick = [this] {
         Unload();
-        program.runtime.End();
+        GetRuntime().End();
     };
 
     Timer1.onTimer = [this] { slide::Poll(*this); };
     Timer2.onTimer = [this] { slide::SlideInStep(*this); };
     Timer3.onTimer = [this] { slide::SlideOutStep(*this); };
 
-    tray::DesignMenu(*this);
-    Pichook.onMouseMove = [this](int16_t, int16_t, float x, float) { tray::OnCallback(*this, x); };
+    tray::DesignMenu(
+        mnuFile, [this] { onOptions(); },
+        [this] {
+            trayIcon.Remove(trayIconData);
+            GetRuntime().End();
+        },
+        [this] { onAbout(); });
+    Pichook.onMouseMove = [this](int16_t, int16_t, float x, float) { OnTrayCallback(x); };
     onQueryUnload = [this](int&, tk::UnloadMode mode) {
-        tray::RemoveIcon(program, trayIconData);
+        trayIcon.Remove(trayIconData);
         // The system close command ends the program like the quit square:
         // a panel unloaded any other way would leave a process with no
         // window and no icon, refusing every later start.
-        if (mode != tk::UnloadMode::FromCode) program.runtime.End();
+        if (mode != tk::UnloadMode::FromCode) GetRuntime().End();
     };
-    onLoad = [this] { RunStartup(program); };
+}
+
+void Form1::OnTrayCallback(float x) {
+    TrayMessage = tray::MouseMessage(x, GetRuntime().TwipsPerPixelX());
+    // While the popup menu is open, callbacks only leave their message.
+    if (TrayBusy != 0) return;
+    TrayBusy = -1;
+    if (TrayMessage == tray::kDoubleClick) {
+        onOptions();
+    } else if (TrayMessage == tray::kRightButtonUp) {
+        PopupMenu(mnuFile);
+    }
+    TrayBusy = 0;
 }

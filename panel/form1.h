@@ -2,19 +2,25 @@
 // waits beyond the right edge of the screen.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "app/program.h"
+#include "platform/system.h"
 #include "platform/toolkit.h"
 #include "settings/settings.h"
-#include "tray/tray_icon_data.h"
+#include "tray/tray.h"
 
 class Form1 : public tk::Form {
 public:
-    explicit Form1(Program& program);
+    Form1(tk::Runtime& runtime, sys::System& system, tray::Icon& trayIcon);
 
-    Program& program;
+    sys::System& system;
+    tray::Icon& trayIcon;
+    // Where the options square, the icon and the menu lead; set where the
+    // program is put together, as the Load handler is.
+    std::function<void()> onOptions;
+    std::function<void()> onAbout;
 
     tk::CommandButton& Command5;  // cyan square: options
     tk::CommandButton& Command3;  // highlight square: quit
@@ -37,20 +43,25 @@ public:
     sys::Point CursorPos;
 
     // Start-up's read buffer.
-    SettingBuffer setting;
+    settings::SettingBuffer setting;
 
     // Notification icon.
-    TrayIconData trayIconData;
+    tray::TrayIconData trayIconData;
     int16_t TrayBusy = 0;
     int32_t TrayMessage = 0;
-    // Whether the icon should be shown, so it can come back when the
-    // taskbar is created again.
-    bool trayIconWanted = false;
 
     float PanelLeftValue() const { return PanelLeft.value_or(0.0f); }
+
+private:
+    // Pichook's MouseMove: the icon's callback, its mouse message in X.
+    void OnTrayCallback(float x);
 };
+
+namespace panel {
 
 // The texts the door buttons send to the media control interface.
 extern const char* const kDoorOpenCommand;
 extern const char* const kDoorCloseCommand;
 constexpr uint32_t kDoorReturnLength = 127;
+
+}  // namespace panel

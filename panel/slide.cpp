@@ -18,7 +18,7 @@ void PlaceTop(Form1& form, float screenHeight) {
 }  // namespace
 
 void Place(Form1& form) {
-    tk::Runtime& rt = form.program.runtime;
+    tk::Runtime& rt = form.GetRuntime();
     form.PanelLeft = rt.ScreenWidth();
     float screenHeight = rt.ScreenHeight();
     form.SetLeft(*form.PanelLeft);
@@ -32,8 +32,8 @@ bool InCorner(int32_t x, int32_t y, float screenW, float screenH, float tx, floa
 }
 
 void Poll(Form1& form) {
-    tk::Runtime& rt = form.program.runtime;
-    form.program.system.GetCursorPos(&form.CursorPos);
+    tk::Runtime& rt = form.GetRuntime();
+    form.system.GetCursorPos(&form.CursorPos);
     float w = rt.ScreenWidth();
     float h = rt.ScreenHeight();
     // A screen that grew or shrank in height would leave the panel below
@@ -44,7 +44,7 @@ void Poll(Form1& form) {
         // Raising changes nothing only for the active panel with no window
         // over it: a window shown above it without taking the activation (a
         // notification, a tooltip) leaves it active, so ask which stand over it.
-        if (!(form.Visible() && form.Active() && !form.Covered())) form.program.system.BringWindowToTop(form.hWnd());
+        if (!(form.Visible() && form.Active() && !form.Covered())) form.system.BringWindowToTop(form.hWnd());
         form.SetVisible(true);
         // With no slide-out under way, a slide-in tick at the bound would
         // only switch itself off: arming it would change nothing.
@@ -58,7 +58,7 @@ void Poll(Form1& form) {
 }
 
 void SlideInStep(Form1& form) {
-    tk::Runtime& rt = form.program.runtime;
+    tk::Runtime& rt = form.GetRuntime();
     if (form.Timer1.Enabled()) form.Timer2.SetEnabled(false);
     float bound = rt.ScreenWidth() - form.Command1.Width();
     if (form.PanelLeftValue() > bound) {
@@ -70,7 +70,7 @@ void SlideInStep(Form1& form) {
 }
 
 void SlideOutStep(Form1& form) {
-    tk::Runtime& rt = form.program.runtime;
+    tk::Runtime& rt = form.GetRuntime();
     if (form.Timer2.Enabled()) form.Timer3.SetEnabled(false);
     if (form.PanelLeftValue() < rt.ScreenWidth()) {
         form.PanelLeft = form.PanelLeftValue() + kStep;

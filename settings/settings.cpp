@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include "app/program.h"
-#include "dialogs/form2.h"
 #include "platform/text16.h"
+#include "platform/toolkit.h"
 
 namespace settings {
 
@@ -17,8 +16,6 @@ const char* const kRunAtStart = "EJECUTARALINI";
 const char* const kFirstRunDefault = "-1";
 const char* const kMissing = "NoExiste";
 const char* const kUserFolder = "Talvora";
-
-}  // namespace settings
 
 namespace {
 
@@ -55,17 +52,17 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
             guard = system.OpenFileShared(settingsPath.c_str(), &error);
             unreadable = guard == sys::kInvalidHandle && !Missing(error);
         }
-        if (unreadable && patient && waited < settings::kPatienceMs) {
-            system.Sleep(settings::kStepMs);
-            waited += settings::kStepMs;
+        if (unreadable && patient && waited < kPatienceMs) {
+            system.Sleep(kStepMs);
+            waited += kStepMs;
             continue;
         }
-        buffer.SettingValue.assign(settings::kBufferLength, '\0');
-        std::vector<char> raw(settings::kBufferLength + 1, '\0');
+        buffer.SettingValue.assign(kBufferLength, '\0');
+        std::vector<char> raw(kBufferLength + 1, '\0');
         uint32_t count = system.GetPrivateProfileString(section, key, defaultValue, raw.data(),
-                                                        settings::kBufferLength, FileArgument(settingsPath));
+                                                        kBufferLength, FileArgument(settingsPath));
         if (guard != sys::kInvalidHandle) system.CloseFile(guard);
-        if (count > settings::kBufferLength) count = settings::kBufferLength;  // never trust a count past the buffer
+        if (count > kBufferLength) count = kBufferLength;  // never trust a count past the buffer
         buffer.SettingLength = static_cast<int32_t>(count);
         if (count != 0) buffer.SettingValue.assign(raw.data(), count);
         if (unreadable && trouble) trouble->readFailed = true;
@@ -79,16 +76,14 @@ bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const
     bool patient = !(trouble && (trouble->readFailed || trouble->writeFailed)) && !settingsPath.empty();
     // Only a file held by another program is worth the wait; a read-only
     // file or folder stays so.
-    for (uint32_t waited = 0; !stored && patient && waited < settings::kPatienceMs && Unopenable(system, settingsPath);
-         waited += settings::kStepMs) {
-        system.Sleep(settings::kStepMs);
+    for (uint32_t waited = 0; !stored && patient && waited < kPatienceMs && Unopenable(system, settingsPath);
+         waited += kStepMs) {
+        system.Sleep(kStepMs);
         stored = system.WritePrivateProfileString(section, key, value, FileArgument(settingsPath));
     }
     if (!stored && trouble) trouble->writeFailed = true;
     return stored;
 }
-
-namespace settings {
 
 std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe) {
     if (besideExe.empty() || system.CanReplaceFile(besideExe.c_str()) == 0) return besideExe;
@@ -115,35 +110,35 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe) {
     return own;
 }
 
-int16_t LoadAtStartup(Program& program, SettingBuffer& buffer, const std::u16string& path) {
-    sys::System& system = program.system;
+int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& path,
+                      const PreferenceBox& box) {
     int16_t iconFlag = 0;
     FileTrouble trouble;
     if (!ReadSetting(system, buffer, path, kGeneral, kFileExists, kFirstRunDefault, &trouble)) {
         // Held by another program all along: not a first run. The defaults
         // go into the boxes, and nothing is written over the stored file.
-        program.form2->Check1[0]->SetValue(1);
-        program.form2->Check1[1]->SetValue(0);
+        box(0).SetValue(1);
+        box(1).SetValue(0);
         return -1;
     }
     if (buffer.SettingValue == kFirstRunDefault) {
         WriteSetting(system, path, kGeneral, kFileExists, "1");
         WriteSetting(system, path, kPreferences, kShowIcon, "1");
-        program.form2->Check1[0]->SetValue(1);  // first reference: loads the options window
+        box(0).SetValue(1);  // first reference: loads the options window
         WriteSetting(system, path, kPreferences, kRunAtStart, "0");
-        program.form2->Check1[1]->SetValue(0);
+        box(1).SetValue(0);
         iconFlag = -1;
     } else {
         ReadSetting(system, buffer, path, kPreferences, kShowIcon, kMissing, &trouble);
         if (buffer.SettingValue == "0") {
-            program.form2->Check1[0]->SetValue(0);
+            box(0).SetValue(0);
             iconFlag = 0;
         } else {
-            program.form2->Check1[0]->SetValue(1);
+            box(0).SetValue(1);
             iconFlag = -1;
         }
         ReadSetting(system, buffer, path, kPreferences, kRunAtStart, kMissing, &trouble);
-        program.form2->Check1[1]->SetValue(buffer.SettingValue == "1" ? 1 : 0);
+        box(1).SetValue(buffer.SettingValue == "1" ? 1 : 0);
     }
     return iconFlag;
 }

@@ -1,13 +1,17 @@
-// The settings file "Settings.kvr" beside the executable: its keys, the
-// read and write primitives, and the start-up load of the preferences.
+// The settings file "Settings.kvr", beside the executable or in the user's
+// own folder: its place, its keys, the read and write primitives, and the
+// start-up load of the preferences.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/system.h"
 
-class Program;
+namespace tk {
+class CheckBox;
+}
 
 namespace settings {
 
@@ -33,7 +37,17 @@ constexpr uint32_t kStepMs = 50;
 // whose writes will fail and be reported.
 std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe);
 
-}  // namespace settings
+// Where this copy runs from and keeps its settings, as the locator finds
+// them afresh in each handler that needs them.
+struct Location {
+    // The running executable's full path, lowercased, in UTF-16.
+    std::u16string ExePath;
+    int16_t ExeFound = 0;  // -1 when a process entry names the executable
+    // The settings file: "Settings.kvr" in the executable's directory, or
+    // in the user's own folder when that one cannot be written (see
+    // PlaceFile); empty when the path has no directory.
+    std::u16string SettingsPath;
+};
 
 // What went wrong with the settings file during one handler: after the
 // first wait that ends unanswered, the file is not waited for again.
@@ -61,10 +75,14 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
 bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
                   const char* value, FileTrouble* trouble = nullptr);
 
-namespace settings {
+// The preference boxes of the options window by index (0: icon in the
+// taskbar, 1: run at start). The first reference loads that window, so
+// the load happens where the first box is set.
+using PreferenceBox = std::function<tk::CheckBox&(int index)>;
 
 // The start-up load: first-run defaults or the stored preferences into
-// the options window's boxes. Returns the icon flag (-1 on, 0 off).
-int16_t LoadAtStartup(Program& program, SettingBuffer& buffer, const std::u16string& settingsPath);
+// the boxes. Returns the icon flag (-1 on, 0 off).
+int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath,
+                      const PreferenceBox& box);
 
 }  // namespace settings

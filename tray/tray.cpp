@@ -1,10 +1,13 @@
 #include "tray/tray.h"
 
 #include <cstring>
+#include <utility>
 
-#include "dialogs/form2.h"
-#include "dialogs/form3.h"
-#include "panel/form1.h"
+#include "platform/toolkit.h"
+
+namespace tray {
+
+const char* const kTip = "Thanks Moxi!";
 
 sys::NotifyIconDataA TrayIconData::ToRecord() const {
     sys::NotifyIconDataA record{};
@@ -18,72 +21,53 @@ sys::NotifyIconDataA TrayIconData::ToRecord() const {
     return record;
 }
 
-namespace tray {
-
-const char* const kTip = "Thanks Moxi!";
-
-void DesignMenu(Form1& form) {
-    Program& program = form.program;
-    form.mnuFile.items = {
-        {"mnuOptions", "&Opciones", [&program] { program.form2->SetVisible(true); }},
-        {"mnuClose", "&Cerrar",
-         [&program] {
-             RemoveIcon(program, program.form1->trayIconData);
-             program.runtime.End();
-         }},
+void DesignMenu(tk::Menu& menu, std::function<void()> onOptions, std::function<void()> onClose,
+                std::function<void()> onAbout) {
+    menu.items = {
+        {"mnuOptions", "&Opciones", std::move(onOptions)},
+        {"mnuClose", "&Cerrar", std::move(onClose)},
         {"Sep1", "-", nullptr},
-        {"mnuAboutme", "Sobre el autor", [&program] { program.form3->SetVisible(true); }},
+        {"mnuAboutme", "Sobre el autor", std::move(onAbout)},
     };
 }
 
-void Fill(Program& program, TrayIconData& record) {
+int32_t MouseMessage(float x, float twipsPerPixelX) {
+    return tk::ToInt32(static_cast<double>(x) / static_cast<double>(twipsPerPixelX));
+}
+
+Icon::Icon(sys::System& system, HandleGetter window, HandleGetter picture)
+    : system_(system), window_(std::move(window)), picture_(std::move(picture)) {}
+
+void Icon::Put(TrayIconData& record) {
     record.cbSize = sizeof(sys::NotifyIconDataA);
-    record.hWnd = program.form1->Pichook.hWnd();
+    record.hWnd = window_();
     record.uID = kIconId;
     record.uFlags = kFlags;
     record.uCallbackMessage = kCallbackMessage;
-    record.hIcon = program.form2->IconHandle();
+    record.hIcon = picture_();
     record.szTip = tk::FixedString(std::string(kTip) + '\0', TrayIconData::kTipLength);
-}
-
-void AddIcon(Program& program, TrayIconData& record, tk::Form& adder) {
-    Fill(program, record);
     sys::NotifyIconDataA data = record.ToRecord();
-    program.system.ShellNotifyIcon(sys::kNimAdd, &data);
-    program.form1->trayIconWanted = true;
-    adder.Hide();
-    program.runtime.SetTaskVisible(false);
+    system_.ShellNotifyIcon(sys::kNimAdd, &data);
 }
 
-void RemoveIcon(Program& program, TrayIconData& record) {
+void Icon::Add(TrayIconData& record, tk::Form& adder) {
+    Put(record);
+    shown = true;
+    adder.Hide();
+    adder.GetRuntime().SetTaskVisible(false);
+}
+
+void Icon::Remove(TrayIconData& record) {
     record.cbSize = sizeof(sys::NotifyIconDataA);
-    record.hWnd = program.form1->Pichook.hWnd();
+    record.hWnd = window_();
     record.uID = kIconId;
     sys::NotifyIconDataA data = record.ToRecord();
-    program.system.ShellNotifyIcon(sys::kNimDelete, &data);
-    program.form1->trayIconWanted = false;
+    system_.ShellNotifyIcon(sys::kNimDelete, &data);
+    shown = false;
 }
 
-void OnCallback(Form1& form, float x) {
-    Program& program = form.program;
-    form.TrayMessage = tk::ToInt32(static_cast<double>(x) / static_cast<double>(program.runtime.TwipsPerPixelX()));
-    // While the popup menu is open, callbacks only leave their message.
-    if (form.TrayBusy != 0) return;
-    form.TrayBusy = -1;
-    if (form.TrayMessage == kDoubleClick) {
-        program.form2->SetVisible(true);
-    } else if (form.TrayMessage == kRightButtonUp) {
-        form.PopupMenu(form.mnuFile);
-    }
-    form.TrayBusy = 0;
-}
-
-void OnTaskbarCreated(Program& program) {
-    Form1* form1 = program.form1.IfLoaded();
-    if (!form1 || !form1->trayIconWanted) return;
-    Fill(program, form1->trayIconData);
-    sys::NotifyIconDataA data = form1->trayIconData.ToRecord();
-    program.system.ShellNotifyIcon(sys::kNimAdd, &data);
+void Icon::OnTaskbarCreated(TrayIconData& record) {
+    if (shown) Put(record);
 }
 
 }  // namespace tray

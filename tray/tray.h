@@ -3,14 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "platform/system.h"
 #include "tray/tray_icon_data.h"
 
 namespace tk {
 class Form;
-}
-class Form1;
-class Program;
+struct Menu;
+}  // namespace tk
 
 namespace tray {
 
@@ -23,18 +24,39 @@ constexpr int32_t kRightButtonUp = 517;
 
 // The panel's hidden menu: "&Opciones", "&Cerrar", a separator,
 // "Sobre el autor".
-void DesignMenu(Form1& form);
+void DesignMenu(tk::Menu& menu, std::function<void()> onOptions, std::function<void()> onClose,
+                std::function<void()> onAbout);
 
-// Fills all seven fields as an add wants them.
-void Fill(Program& program, TrayIconData& record);
-// Adds the icon from the record, then hides the window that added it and
-// the application from the task list.
-void AddIcon(Program& program, TrayIconData& record, tk::Form& adder);
-// Removes the icon (size, window and id are filled in; the rest stays).
-void RemoveIcon(Program& program, TrayIconData& record);
-// Pichook's MouseMove: X carries the mouse message times the factor.
-void OnCallback(Form1& form, float x);
-// The taskbar was created again: the icon comes back if it was shown.
-void OnTaskbarCreated(Program& program);
+// The mouse message that a callback carries in X, times the factor.
+int32_t MouseMessage(float x, float twipsPerPixelX);
+
+// The icon, known to the platform by the window that receives its
+// callbacks (Pichook) and its id; its picture is the options window's.
+class Icon {
+public:
+    using HandleGetter = std::function<sys::Handle()>;
+
+    Icon(sys::System& system, HandleGetter window, HandleGetter picture);
+
+    // Adds the icon from the record, then hides the window that added it
+    // and the application from the task list.
+    void Add(TrayIconData& record, tk::Form& adder);
+    // Removes the icon (size, window and id are filled in; the rest stays).
+    void Remove(TrayIconData& record);
+    // The taskbar was created again: the icon comes back if it was shown.
+    void OnTaskbarCreated(TrayIconData& record);
+
+    // Whether the icon should be shown, so it can come back when the
+    // taskbar is created again.
+    bool shown = false;
+
+private:
+    // Fills all seven fields as an add wants them, and adds.
+    void Put(TrayIconData& record);
+
+    sys::System& system_;
+    HandleGetter window_;
+    HandleGetter picture_;
+};
 
 }  // namespace tray

@@ -9,6 +9,8 @@
 #include "platform/numeric.h"
 #include "platform/records.h"
 
+namespace tray {
+
 struct TrayIconData {
     static constexpr size_t kTipLength = 64;
 
@@ -22,3 +24,5 @@ struct TrayIconData {
 
     sys::NotifyIconDataA ToRecord() const;
 };
+
+}  // namespace tray

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (anotherFirst) f.system.mutexesElsewhere = {single_copy::kMutexName};
         locator::Result r;
         f.backend.Run([&] {
-            r = locator::LocateExecutable(f.program, counting ? locator::Mode::CountAndRefuse : locator::Mode::Plain);
+            r = f.program.Locate(counting ? locator::Mode::CountAndRefuse : locator::Mode::Plain);
         });
 
         int expected = 0;

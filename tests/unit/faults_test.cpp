@@ -11,13 +11,9 @@
 #include "app/locator.h"
 #include "app/single_copy.h"
 #include "dialogs/options.h"
-#include "program_fixture.h"
+#include "program_values.h"
 
 namespace {
-
-const std::string kPath = "c:\\program files\\talvora\\Settings.kvr";
-const std::string kMachine = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
-const std::string kUser = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
 
 std::string Value(sys::FakeSystem& system, const char* section, const char* key) {
     char buffer[256];
@@ -29,20 +25,6 @@ std::vector<std::string> Fillers(int count) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) names.push_back("C:\\Windows\\proceso" + std::to_string(i) + ".exe");
     return names;
-}
-
-// Opens the options window and accepts the boxes given.
-void Accept(ProgramFixture& f, int icon, int run) {
-    f.backend.Run([&] { f.form2().SetVisible(true); });
-    f.form2().Check1[0]->SetValue(icon);
-    f.form2().Check1[1]->SetValue(run);
-    ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
-}
-
-std::vector<std::string> Prompts(ProgramFixture& f) {
-    std::vector<std::string> out;
-    for (const tk::MessageBoxCall& box : f.backend.MessageBoxes()) out.push_back(box.prompt);
-    return out;
 }
 
 // Serves process records byte for byte as given, NUL or not.
@@ -150,7 +132,7 @@ TEST(Faults, ProcessRecordsAreReadNoFurtherThanTheirBuffer) {
         Program program{p.runtime, raw};
         raw.records = {c.record};
         locator::Result r;
-        p.backend.Run([&] { r = locator::LocateExecutable(program, locator::Mode::CountAndRefuse); });
+        p.backend.Run([&] { r = program.Locate(locator::Mode::CountAndRefuse); });
         const tk::ListBox& list = program.form3.IfLoaded()->lstApp4;
         ASSERT_EQ(list.ListCount(), 1) << c.what;
         EXPECT_EQ(list.List(0).size(), c.length) << c.what;

@@ -4,7 +4,7 @@
 #include "app/locator.h"
 #include "app/single_copy.h"
 #include "platform/text16.h"
-#include "program_fixture.h"
+#include "program_values.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ Located LocateAtStartup(const std::vector<std::string>& entries, bool snapshotFa
     f.system.processes = entries;
     f.system.snapshotFails = snapshotFails;
     Located out;
-    f.backend.Run([&] { out.result = locator::LocateExecutable(f.program, locator::Mode::CountAndRefuse); });
+    f.backend.Run([&] { out.result = f.program.Locate(locator::Mode::CountAndRefuse); });
     for (const tk::MessageBoxCall& box : f.backend.MessageBoxes()) {
         out.refused |= box.prompt == locator::kRefusalPrompt && box.title == locator::kRefusalTitle &&
                        box.buttons == tk::kMbOkOnly;
@@ -97,12 +97,12 @@ TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
         f.system.mutexesDenied = c.mutexes.denied;
         f.system.globalNamespace = c.mutexes.globalNamespace;
         locator::Result r;
-        f.backend.Run([&] { r = locator::LocateExecutable(f.program, locator::Mode::CountAndRefuse); });
+        f.backend.Run([&] { r = f.program.Locate(locator::Mode::CountAndRefuse); });
         EXPECT_EQ(f.backend.MessageBoxes().size(), c.refused ? 1u : 0u) << c.what;
         EXPECT_EQ(f.backend.Ended(), c.refused) << c.what;
         if (!c.refused) {
             EXPECT_EQ(r.MatchCount, static_cast<int16_t>(c.entries == two ? 2 : 1)) << c.what;
-            EXPECT_EQ(sys::Utf8(r.SettingsPath), c.own.empty() ? "" : "c:\\program files\\talvora\\Settings.kvr") << c.what;
+            EXPECT_EQ(sys::Utf8(r.SettingsPath), c.own.empty() ? "" : kPath) << c.what;
         }
         EXPECT_EQ(f.system.MutexesHeld(), c.held) << c.what;
         EXPECT_EQ(f.system.MutexesHeld().empty(), f.program.singleCopyMutex == 0) << c.what;
@@ -146,7 +146,7 @@ TEST(Locator, OnlyTheStartUpTakesTheMutexAndKeepsItForTheRun) {
     ASSERT_NE(mutex, 0u);
     // as "&Aceptar" and "&Cancelar" run it
     for (int run = 0; run < 2; ++run) {
-        f.backend.Run([&] { locator::LocateExecutable(f.program, locator::Mode::Plain); });
+        f.backend.Run([&] { f.program.Locate(locator::Mode::Plain); });
     }
     EXPECT_EQ(f.system.Calls("CreateMutex").size(), 1u);
     EXPECT_EQ(f.program.singleCopyMutex, mutex);
@@ -157,11 +157,11 @@ TEST(Locator, AFailedSnapshotAppendsNothing) {
     ProgramFixture f;
     f.system.snapshotFails = true;
     locator::Result r;
-    f.backend.Run([&] { r = locator::LocateExecutable(f.program, locator::Mode::CountAndRefuse); });
+    f.backend.Run([&] { r = f.program.Locate(locator::Mode::CountAndRefuse); });
     EXPECT_EQ(f.form3().lstApp4.ListCount(), 0);
     EXPECT_EQ(r.ExeFound, 0);
     EXPECT_TRUE(f.system.Calls("CloseHandle").empty());
-    EXPECT_EQ(sys::Utf8(r.SettingsPath), "c:\\program files\\talvora\\Settings.kvr");  // our own path all the same
+    EXPECT_EQ(sys::Utf8(r.SettingsPath), kPath);  // our own path all the same
 }
 
 TEST(Locator, SettingsPathIsOurOwnDirectory) {
@@ -175,7 +175,7 @@ TEST(Locator, SettingsPathIsOurOwnDirectory) {
         {"Z:\\tmp\\Mis Cosas\\talvo.exe", "z:\\tmp\\mis cosas\\talvo.exe", "z:\\tmp\\mis cosas\\Settings.kvr"},
         // Whole, not cut at 255; a folder past the path limit cannot hold the
         // file, which goes to the user's own folder.
-        {deep, tk::Lowercase(deep), "C:\\Users\\usuario\\AppData\\Local\\Talvora\\Settings.kvr"},
+        {deep, tk::Lowercase(deep), kOwn},
         {"\\talvo.exe", "\\talvo.exe", ""},
         {"talvo.exe", "talvo.exe", ""},
         {"", "", ""},
@@ -184,7 +184,7 @@ TEST(Locator, SettingsPathIsOurOwnDirectory) {
         ProgramFixture f;
         f.system.ownPath = c.own;
         locator::Result r;
-        f.backend.Run([&] { r = locator::LocateExecutable(f.program, locator::Mode::Plain); });
+        f.backend.Run([&] { r = f.program.Locate(locator::Mode::Plain); });
         EXPECT_EQ(sys::Utf8(r.ExePath), c.exePath);
         EXPECT_EQ(sys::Utf8(r.SettingsPath), c.settings) << c.own;
     }
@@ -198,11 +198,11 @@ TEST(Locator, EveryRunAppendsASnapshotAndTheListKeepsTheNewestWhole) {
     f.Start();
     tk::ListBox& list = f.form3().lstApp4;
     EXPECT_EQ(list.ListCount(), 9001);
-    f.backend.Run([&] { locator::LocateExecutable(f.program, locator::Mode::Plain); });
+    f.backend.Run([&] { f.program.Locate(locator::Mode::Plain); });
     EXPECT_EQ(list.ListCount(), 18002);
     for (int run = 0; run < 5; ++run) {
         locator::Result r;
-        f.backend.Run([&] { r = locator::LocateExecutable(f.program, locator::Mode::Plain); });
+        f.backend.Run([&] { r = f.program.Locate(locator::Mode::Plain); });
         EXPECT_EQ(r.ExeFound, -1);
     }
     ASSERT_EQ(list.ListCount(), tk::ListBox::kMaxItems);

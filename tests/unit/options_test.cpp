@@ -2,14 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/options.h"
-#include "program_fixture.h"
+#include "program_values.h"
 #include "settings/autostart.h"
 
 namespace {
 
-const std::string kPath = "c:\\program files\\talvora\\Settings.kvr";
-const std::string kMachine = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
-const std::string kUser = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
 const std::string kData = std::string("\"c:\\program files\\talvora\\talvo.exe\"") + '\0';
 
 enum class Stored { Missing, Empty, Off, On };
@@ -193,6 +190,16 @@ TEST_F(Options, EveryAcceptAndCancelAppendsASnapshot) {
 }
 
 TEST(Autostart, RunCommandIsQuoted) {
-    EXPECT_EQ(autostart::RunCommandFor(u"c:\\program files\\talvora\\talvo.exe"),
-              u"\"c:\\program files\\talvora\\talvo.exe\"");
+    // What Windows starts at logon: the program named inside the command's
+    // first pair of double quotes, or else up to its first space. It is the
+    // executable itself, folders with spaces included, and nothing follows.
+    for (std::u16string exe : {u"c:\\program files\\talvora\\talvo.exe", u"c:\\apps\\talvo.exe",
+                               u"d:\\mis cosas\\un programa\\talvo.exe"}) {
+        std::u16string command = autostart::RunCommandFor(exe);
+        ASSERT_FALSE(command.empty());
+        ASSERT_EQ(command.front(), u'"') << "unquoted, the program would end at the first space";
+        size_t close = command.find(u'"', 1);
+        EXPECT_EQ(command.substr(1, close - 1), exe);
+        EXPECT_EQ(close, command.size() - 1) << "nothing after the program";
+    }
 }

@@ -1,7 +1,7 @@
 // The panel window as designed, and what its four buttons do.
 #include <gtest/gtest.h>
 
-#include "program_fixture.h"
+#include "program_values.h"
 
 namespace {
 struct Panel : ::testing::Test, ProgramFixture {};
@@ -15,26 +15,29 @@ TEST_F(Panel, IsDesignedAsABorderlessColumnOfButtons) {
     EXPECT_FALSE(f.showInTaskbar);
     EXPECT_EQ(f.Width(), 780);
     EXPECT_EQ(f.Height(), 1665);
-    struct Expect {
+    // The design's table of the panel's buttons: place, size, caption and
+    // background as the design words them.
+    struct Row {
         tk::CommandButton* button;
-        tk::Rect place;
+        float left, top, width, height;
         std::string caption;
-        tk::Color back;
-    } buttons[] = {
-        {&f.Command5, {0, 0, 135, 135}, "Command5", tk::Color::Rgb(0, 255, 255)},
-        {&f.Command3, {120, 0, 135, 135}, "Command3", tk::Color::System(13)},
-        {&f.Command1, {0, 240, 255, 375}, "&A", tk::Color::Rgb(0, 255, 0)},
-        {&f.Command2, {0, 720, 255, 375}, "&C", tk::Color::Rgb(255, 0, 0)},
+        std::string background;
+    } rows[] = {
+        {&f.Command5, 0, 0, 135, 135, "Command5", "(0, 255, 255)"},      // cyan square: options
+        {&f.Command3, 120, 0, 135, 135, "Command3", "system colour 13"},  // highlight square: quit
+        {&f.Command1, 0, 240, 255, 375, "&A", "(0, 255, 0)"},             // green
+        {&f.Command2, 0, 720, 255, 375, "&C", "(255, 0, 0)"},             // red
     };
-    for (const Expect& e : buttons) {
-        EXPECT_EQ(e.button->Left(), e.place.left) << e.caption;
-        EXPECT_EQ(e.button->Top(), e.place.top) << e.caption;
-        EXPECT_EQ(e.button->Width(), e.place.width) << e.caption;
-        EXPECT_EQ(e.button->Height(), e.place.height) << e.caption;
+    for (const Row& e : rows) {
+        EXPECT_EQ(e.button->Left(), e.left) << e.caption;
+        EXPECT_EQ(e.button->Top(), e.top) << e.caption;
+        EXPECT_EQ(e.button->Width(), e.width) << e.caption;
+        EXPECT_EQ(e.button->Height(), e.height) << e.caption;
         EXPECT_EQ(e.button->Caption(), e.caption);
         EXPECT_TRUE(e.button->Graphical());
-        EXPECT_EQ(e.button->BackColor()->value, e.back.value) << e.caption;
+        EXPECT_EQ(InDesignWords(e.button->BackColor()), e.background) << e.caption;
     }
+    // The focus order is "&A", "&C", quit, options.
     std::vector<tk::Control*> order = f.TabOrder();
     EXPECT_EQ(order, (std::vector<tk::Control*>{&f.Command1, &f.Command2, &f.Command3, &f.Command5}));
     EXPECT_FALSE(f.Pichook.Visible());
@@ -47,7 +50,7 @@ TEST_F(Panel, IsDesignedAsABorderlessColumnOfButtons) {
 }
 
 TEST_F(Panel, DoorButtonsSendTheirExactCommands) {
-    system.files["c:\\program files\\talvora\\Settings.kvr"] =
+    system.files[kPath] =
         "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
     system.mciResult = 266;  // no drive: nothing shows
     PointerInCorner();

@@ -4,15 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/options.h"
-#include "program_fixture.h"
+#include "program_values.h"
 
 namespace {
-
-const std::string kBeside = "c:\\program files\\talvora\\Settings.kvr";
-const std::string kFolder = "c:\\program files\\talvora\\";
-const std::string kOwn = "C:\\Users\\usuario\\AppData\\Local\\Talvora\\Settings.kvr";
-const std::string kOwnFolder = "C:\\Users\\usuario\\AppData\\Local\\Talvora";
-const std::string kMachine = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
 
 std::string Stored(int icon, int run) {
     return std::string("[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=") +
@@ -30,19 +24,6 @@ void Carry(const sys::FakeSystem& from, sys::FakeSystem& to) {
     to.folders = from.folders;
 }
 
-void Accept(ProgramFixture& f, int icon, int run) {
-    f.backend.Run([&] { f.form2().SetVisible(true); });
-    f.form2().Check1[0]->SetValue(icon);
-    f.form2().Check1[1]->SetValue(run);
-    ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
-}
-
-std::vector<std::string> Prompts(ProgramFixture& f) {
-    std::vector<std::string> out;
-    for (const tk::MessageBoxCall& box : f.backend.MessageBoxes()) out.push_back(box.prompt);
-    return out;
-}
-
 }  // namespace
 
 TEST(KeptPreferences, WhereTheFileIsKeptAndWhatTheNextStartShows) {
@@ -57,22 +38,22 @@ TEST(KeptPreferences, WhereTheFileIsKeptAndWhatTheNextStartShows) {
         std::pair<int, int> firstBoxes;
     } cases[] = {
         {"a writable folder: beside, nothing in the user's folder", "", true, true, std::nullopt, std::nullopt,
-         kBeside, {1, 0}},
-        {"a writable folder with a stored file", "", true, true, Stored(0, 1), std::nullopt, kBeside, {0, 1}},
+         kPath, {1, 0}},
+        {"a writable folder with a stored file", "", true, true, Stored(0, 1), std::nullopt, kPath, {0, 1}},
         {"an unwritable folder, first run: the user's folder", "", false, true, std::nullopt, std::nullopt, kOwn,
          {1, 0}},
         {"an unwritable folder: the file beside is copied once", "", false, true, Stored(0, 1), std::nullopt, kOwn,
          {0, 1}},
         {"a read-only file in a writable folder", "", true, false, Stored(0, 1), std::nullopt, kOwn, {0, 1}},
         {"the user's copy is read from then on", "", false, true, Stored(0, 0), Stored(1, 1), kOwn, {1, 1}},
-        {"a writable folder again: portable stays portable", "", true, true, Stored(0, 0), Stored(1, 1), kBeside,
+        {"a writable folder again: portable stays portable", "", true, true, Stored(0, 0), Stored(1, 1), kPath,
          {0, 0}},
         {"a path of 257 characters is an unwritable folder", longFolder + "\\talvo.exe", true, true, std::nullopt,
          std::nullopt, kOwn, {1, 0}},
     };
     for (const Case& c : cases) {
         ProgramFixture f;
-        std::string beside = kBeside;
+        std::string beside = kPath;
         if (!c.ownPath.empty()) {
             f.system.ownPath = c.ownPath;
             beside = tk::Lowercase(longFolder) + "\\Settings.kvr";
@@ -84,7 +65,7 @@ TEST(KeptPreferences, WhereTheFileIsKeptAndWhatTheNextStartShows) {
             f.system.files[kOwn] = *c.own;
             f.system.folders.insert(kOwnFolder);
         }
-        const std::string kept = c.kept == kBeside ? beside : kOwn;
+        const std::string kept = c.kept == kPath ? beside : kOwn;
         f.Start();
         EXPECT_EQ(f.form2().Check1[0]->Value(), c.firstBoxes.first) << c.what;
         EXPECT_EQ(f.form2().Check1[1]->Value(), c.firstBoxes.second) << c.what;
@@ -144,14 +125,14 @@ TEST(KeptPreferences, AFileHeldForAMomentIsWaitedFor) {
     };
     for (const Case& c : cases) {
         ProgramFixture f;
-        f.system.files[kBeside] = Stored(0, 1);
+        f.system.files[kPath] = Stored(0, 1);
         if (c.accept || c.cancel) {
             f.Start();
             f.backend.Run([&] { f.form2().SetVisible(true); });
             f.form2().Check1[0]->SetValue(1);  // the user's change, to be accepted or thrown away
             f.form2().Check1[1]->SetValue(0);
         }
-        f.system.heldUntil[kBeside] = f.system.sleptMs + c.heldMs;
+        f.system.heldUntil[kPath] = f.system.sleptMs + c.heldMs;
         uint32_t before = f.system.sleptMs;
         f.system.ClearLog();
         if (c.accept) {
@@ -164,7 +145,7 @@ TEST(KeptPreferences, AFileHeldForAMomentIsWaitedFor) {
         uint32_t waited = f.system.sleptMs - before;
         EXPECT_EQ(f.form2().Check1[0]->Value(), c.boxes.first) << c.what;
         EXPECT_EQ(f.form2().Check1[1]->Value(), c.boxes.second) << c.what;
-        EXPECT_EQ(f.system.files[kBeside], c.saved ? Stored(1, 0) : Stored(0, 1)) << c.what;
+        EXPECT_EQ(f.system.files[kPath], c.saved ? Stored(1, 0) : Stored(0, 1)) << c.what;
         EXPECT_EQ(Prompts(f), c.message ? std::vector<std::string>{options::kSaveMessage} : std::vector<std::string>{})
             << c.what;
         if (c.heldMs < 1000) {
@@ -185,13 +166,13 @@ TEST(KeptPreferences, AFileHeldForAMomentIsWaitedFor) {
 
 TEST(KeptPreferences, AReadOnlyFileSaysSoOnceAndIsNotWaitedFor) {
     ProgramFixture f;
-    f.system.files[kBeside] = Stored(1, 0);
+    f.system.files[kPath] = Stored(1, 0);
     f.Start();
-    f.system.readOnlyFiles.insert(kBeside);
+    f.system.readOnlyFiles.insert(kPath);
     f.system.readOnlyFolders.insert("C:\\Users\\usuario\\AppData\\Local\\");
     Accept(f, 1, 1);
     EXPECT_EQ(Prompts(f), std::vector<std::string>{options::kSaveMessage});
-    EXPECT_EQ(f.system.files[kBeside], Stored(1, 0));
+    EXPECT_EQ(f.system.files[kPath], Stored(1, 0));
     EXPECT_EQ(f.system.registry.count(kMachine), 1u);
     EXPECT_EQ(f.system.sleptMs, 0u);
     Accept(f, 1, 1);

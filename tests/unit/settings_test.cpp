@@ -1,14 +1,12 @@
 // The start-up load of the preferences and the read primitive.
 #include <gtest/gtest.h>
 
-#include "program_fixture.h"
+#include "program_values.h"
 #include "platform/text16.h"
 #include "settings/settings.h"
 #include "../common/startup_cases.h"
 
 namespace {
-
-const std::string kPath = "c:\\program files\\talvora\\Settings.kvr";
 
 std::string File(const std::string& general, const std::string& preferences) {
     return "[GENERAL]\r\n" + general + "[PREFERENCIAS]\r\n" + preferences;
@@ -74,13 +72,13 @@ TEST(StartupLoad, AnUnwritableFileMakesTheNextStartAFirstRunAgain) {
 TEST(ReadSetting, StartsFromAFreshBufferAndKeepsOnlyTheCount) {
     sys::FakeSystem system;
     system.files[kPath] = File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=NoExiste0\r\nEJECUTARALINI=\r\n");
-    SettingBuffer b;
-    ReadSetting(system, b, sys::Utf16(kPath), "PREFERENCIAS", "MOSTRARENBARRA", "NoExiste");
+    settings::SettingBuffer b;
+    settings::ReadSetting(system, b, sys::Utf16(kPath), "PREFERENCIAS", "MOSTRARENBARRA", "NoExiste");
     EXPECT_EQ(b.SettingValue, "NoExiste0");
     EXPECT_EQ(b.SettingLength, 9);
-    ReadSetting(system, b, sys::Utf16(kPath), "PREFERENCIAS", "EJECUTARALINI", "NoExiste");
+    settings::ReadSetting(system, b, sys::Utf16(kPath), "PREFERENCIAS", "EJECUTARALINI", "NoExiste");
     EXPECT_EQ(b.SettingLength, 0);
     EXPECT_EQ(b.SettingValue, std::string(255, '\0'));  // equals no literal
-    ReadSetting(system, b, u"", "GENERAL", "EXISTEESTEARCHIVO", "-1");
+    settings::ReadSetting(system, b, u"", "GENERAL", "EXISTEESTEARCHIVO", "-1");
     EXPECT_EQ(system.log.back(), "GetPrivateProfileString(GENERAL, EXISTEESTEARCHIVO, -1, 255, (null))");
 }

@@ -273,16 +273,50 @@ TEST_F(ToolkitFixture, EndingInsideNestedHandlersUnwindsThemAll) {
 }
 
 TEST_F(ToolkitFixture, TaskListSwitch) {
+    // What the user sees: the application is in the task list until the
+    // switch takes it out, and its window stays on the screen.
+    backend.Run([&] { slot->SetVisible(true); });
     EXPECT_TRUE(runtime.TaskVisible());
-    runtime.SetTaskVisible(false);
+    EXPECT_TRUE(backend.TaskVisible());
+    backend.Run([&] { runtime.SetTaskVisible(false); });
     EXPECT_FALSE(backend.TaskVisible());
+    EXPECT_TRUE(slot->Visible());
 }
 
 TEST(ToolkitColors, SystemColoursByIndex) {
-    EXPECT_TRUE(tk::Color::System(13).IsSystem());
-    EXPECT_EQ(tk::Color::System(13).SystemIndex(), 13);
-    EXPECT_FALSE(tk::Color::Rgb(0, 255, 255).IsSystem());
-    EXPECT_EQ(tk::Color::Rgb(255, 0, 0).value, 0x0000FFu);
+    // The system colours the windows are designed with, by their Win32
+    // name and index: the platform is asked for the colour of that index.
+    struct Named {
+        int constant;
+        int win32;
+        const char* name;
+    } systemColours[] = {
+        {tk::kColorActiveCaption, 2, "COLOR_ACTIVECAPTION"},
+        {tk::kColorCaptionText, 9, "COLOR_CAPTIONTEXT"},
+        {tk::kColorHighlight, 13, "COLOR_HIGHLIGHT"},
+        {tk::kColorHighlightText, 14, "COLOR_HIGHLIGHTTEXT"},
+    };
+    for (const Named& n : systemColours) {
+        EXPECT_EQ(n.constant, n.win32) << n.name;
+        EXPECT_TRUE(tk::Color::System(n.win32).IsSystem()) << n.name;
+        EXPECT_EQ(tk::Color::System(n.win32).SystemIndex(), n.win32) << n.name;
+    }
+    // The other colours, as red, green, blue, reach the platform as the
+    // COLORREF Windows' RGB() makes of them.
+    struct Rgb {
+        uint8_t r, g, b;
+        uint32_t colorref;
+        const char* name;
+    } rgbColours[] = {
+        {255, 0, 0, 0x000000FF, "red"},           {0, 255, 0, 0x0000FF00, "green"},
+        {0, 255, 255, 0x00FFFF00, "cyan"},        {255, 255, 192, 0x00C0FFFF, "pale yellow"},
+        {192, 192, 255, 0x00FFC0C0, "pale blue"}, {128, 255, 255, 0x00FFFF80, "pale cyan"},
+        {255, 255, 255, 0x00FFFFFF, "white"},
+    };
+    for (const Rgb& c : rgbColours) {
+        EXPECT_FALSE(tk::Color::Rgb(c.r, c.g, c.b).IsSystem()) << c.name;
+        EXPECT_EQ(tk::Color::Rgb(c.r, c.g, c.b).value, c.colorref) << c.name;
+    }
 }
 
 TEST(FormReadback, LeftTopWidthHeightReadBackWholePixels) {

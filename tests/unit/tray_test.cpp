@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "program_fixture.h"
+#include "program_values.h"
 #include "tray/tray.h"
 
 namespace {
@@ -102,7 +102,7 @@ TEST_F(Tray, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
     EXPECT_EQ(system.iconCalls.back().hIcon, form2().IconHandle());
 
     ProgramFixture off;
-    off.system.files["c:\\program files\\talvora\\Settings.kvr"] =
+    off.system.files[kPath] =
         "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
     off.Start();
     off.backend.Run([&] { off.runtime.onTaskbarCreated(); });

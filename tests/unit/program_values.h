@@ -1,0 +1,46 @@
+// What the unit tests of the whole program share: where the fake platform's
+// default program keeps its settings and its Run values, and the options
+// window's "&Aceptar" as a user gives it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "program_fixture.h"
+
+// The fake's executable is "C:\Program Files\Talvora\talvo.exe".
+inline const std::string kPath = "c:\\program files\\talvora\\Settings.kvr";
+inline const std::string kFolder = "c:\\program files\\talvora\\";
+// The user's own folder, where the folder beside the executable cannot be written.
+inline const std::string kOwn = "C:\\Users\\usuario\\AppData\\Local\\Talvora\\Settings.kvr";
+inline const std::string kOwnFolder = "C:\\Users\\usuario\\AppData\\Local\\Talvora";
+// The autostart value, machine-wide and for this user, as the fake's registry names it.
+inline const std::string kMachine = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
+inline const std::string kUser = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
+
+// A colour in the design's words: "system colour N" by its Win32 index, or
+// "(red, green, blue)" read from the COLORREF the platform is given.
+inline std::string InDesignWords(const std::optional<tk::Color>& colour) {
+    if (!colour) return "default";
+    if (colour->IsSystem()) return "system colour " + std::to_string(colour->SystemIndex());
+    uint32_t v = colour->value;
+    return "(" + std::to_string(v & 0xFF) + ", " + std::to_string((v >> 8) & 0xFF) + ", " +
+           std::to_string((v >> 16) & 0xFF) + ")";
+}
+
+// Opens the options window and accepts the boxes given.
+inline void Accept(ProgramFixture& f, int icon, int run) {
+    f.backend.Run([&] { f.form2().SetVisible(true); });
+    f.form2().Check1[0]->SetValue(icon);
+    f.form2().Check1[1]->SetValue(run);
+    ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
+}
+
+// The prompts of the message boxes shown so far.
+inline std::vector<std::string> Prompts(ProgramFixture& f) {
+    std::vector<std::string> out;
+    for (const tk::MessageBoxCall& box : f.backend.MessageBoxes()) out.push_back(box.prompt);
+    return out;
+}
