@@ -26,7 +26,7 @@ void FillProcessList(Program& program) {
     std::vector<std::string> names;
     sys::ProcessEntry32 entry{};
     entry.dwSize = sizeof(sys::ProcessEntry32);
-    for (bool more = system.Process32First(snapshot, &entry); more; more = system.Process32Next(snapshot, &entry)) {
+    for (bool more = system.FirstProcess(snapshot, &entry); more; more = system.NextProcess(snapshot, &entry)) {
         names.emplace_back(entry.szExeFile, strnlen(entry.szExeFile, sizeof(entry.szExeFile)));
     }
     system.CloseHandle(snapshot);

@@ -86,10 +86,10 @@ Form2::Form2(Program& p)
 
     onLoad = [this] {
         sys::System& system = program.system;
-        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.GetUserName(b, n); });
+        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.UserName(b, n); });
         Label2.SetCaption(NameBuffer);
         Label3.SetCaption("Buenas");
-        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.GetComputerName(b, n); });
+        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.ComputerName(b, n); });
         Label4[0]->SetCaption(NameBuffer);
         Label4[1]->SetCaption("y a mi nos guste lo que");
         Label4[2]->SetCaption("estas haciendo ;)");

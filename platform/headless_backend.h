@@ -33,15 +33,14 @@ public:
     HeadlessBackend();
     ~HeadlessBackend() override;
 
-    void SetRuntime(Runtime* runtime) { runtime_ = runtime; }
-
     // --- Backend
+    void Attach(Runtime* runtime) override { runtime_ = runtime; }
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
     ScreenMetrics Screen() override { return screen_; }
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
-    int MessageBox(const std::string& prompt, int buttons, const std::string& title) override;
+    int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override { taskVisible_ = visible; }
     void EndProgram() override { ended_ = true; }

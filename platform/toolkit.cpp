@@ -473,8 +473,8 @@ std::vector<Control*> Form::TabOrder() const {
 // ---------------------------------------------------------------------------
 // Runtime
 
-Runtime::Runtime(Backend& backend) : backend_(backend) {}
-Runtime::~Runtime() = default;
+Runtime::Runtime(Backend& backend) : backend_(backend) { backend_.Attach(this); }
+Runtime::~Runtime() { backend_.Attach(nullptr); }
 
 ScreenMetrics Runtime::Screen() const {
     if (depth_ == 0) return backend_.Screen();
@@ -496,7 +496,7 @@ float Runtime::TwipsPerPixelX() const { return Screen().twipsPerPixelX; }
 float Runtime::TwipsPerPixelY() const { return Screen().twipsPerPixelY; }
 
 int Runtime::MsgBox(const std::string& prompt, int buttons, const std::optional<std::string>& boxTitle) {
-    return backend_.MessageBox(prompt, buttons, boxTitle ? *boxTitle : title);
+    return backend_.ShowMessageBox(prompt, buttons, boxTitle ? *boxTitle : title);
 }
 
 void Runtime::SetTaskVisible(bool visible) {

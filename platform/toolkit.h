@@ -69,7 +69,7 @@ struct Rect {
 };
 
 // Which part of an object's state changed, so a peer mirrors only that.
-enum class Prop { Bounds, Visible, Enabled, Text, Colors, Font, Value, Items, Selection, Caption, Icon };
+enum class Prop { Bounds, Visible, Enabled, Text, Colors, Font, Value, Items, Selection, Caption };
 
 enum class ControlKind { CommandButton, CheckBox, Label, TextBox, ListBox, PictureBox };
 

@@ -9,10 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-// windows.h maps MessageBox to MessageBoxA; the toolkit's method keeps its
-// own name.
-#undef MessageBox
-
 namespace tk {
 
 namespace {
@@ -239,8 +235,6 @@ public:
                 break;
             case Prop::Value:
                 SyncValue();
-                break;
-            case Prop::Icon:
                 break;
         }
     }
@@ -535,10 +529,6 @@ public:
                 break;
             case Prop::Colors:
                 InvalidateRect(hwnd_, nullptr, TRUE);
-                break;
-            case Prop::Icon:
-                FreeIcons();
-                LoadIcons();
                 break;
             default:
                 break;
@@ -1053,8 +1043,9 @@ Win32Backend::~Win32Backend() {
     for (auto& b : s.brushes) DeleteObject(b.second);
 }
 
+void Win32Backend::Attach(Runtime* runtime) { state_->runtime = runtime; }
+
 std::unique_ptr<FormPeer> Win32Backend::CreateForm(Form& form) {
-    state_->runtime = &form.GetRuntime();
     return std::make_unique<Win32FormPeer>(*state_, form);
 }
 
@@ -1103,7 +1094,7 @@ PixelSize Win32Backend::MeasureText(const std::optional<Font>& font, const std::
     return size;
 }
 
-int Win32Backend::MessageBox(const std::string& prompt, int buttons, const std::string& title) {
+int Win32Backend::ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) {
     // Task-modal with no owner: the program's windows are disabled while
     // it is open, yet timers keep firing through its modal loop.
     return MessageBoxA(nullptr, prompt.c_str(), title.c_str(),
@@ -1189,10 +1180,5 @@ bool Win32Backend::PumpFor(uint32_t timeoutMs, const std::function<bool()>& done
 
 int Win32Backend::DpiX() const { return state_->dpiX; }
 int Win32Backend::DpiY() const { return state_->dpiY; }
-
-int RunMessageLoop(Runtime& runtime) {
-    auto* backend = dynamic_cast<Win32Backend*>(&runtime.GetBackend());
-    return backend ? backend->Run() : -1;
-}
 
 }  // namespace tk

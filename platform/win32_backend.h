@@ -64,12 +64,13 @@ public:
     Win32Backend(const Win32Backend&) = delete;
     Win32Backend& operator=(const Win32Backend&) = delete;
 
+    void Attach(Runtime* runtime) override;
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
     ScreenMetrics Screen() override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
-    int MessageBox(const std::string& prompt, int buttons, const std::string& title) override;
+    int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override;
     void EndProgram() override;
@@ -90,8 +91,5 @@ public:
 private:
     std::unique_ptr<State> state_;
 };
-
-// Runs the loop of the runtime's backend, which must be a Win32Backend.
-int RunMessageLoop(Runtime& runtime);
 
 }  // namespace tk

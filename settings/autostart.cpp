@@ -8,24 +8,24 @@ const char* const kValueName = "Talvora1.0";
 bool SaveRegString(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName,
                    const std::u16string& data) {
     sys::Handle key = 0;
-    if (system.RegCreateKey(root, subKey.c_str(), &key) != sys::kErrorSuccess) return false;
+    if (system.CreateRegKey(root, subKey.c_str(), &key) != sys::kErrorSuccess) return false;
     // In UTF-16: the path in the ANSI code page could name another folder.
-    long result = system.RegSetValueExW(key, valueName.c_str(), sys::kRegSz, data.c_str(),
-                                        static_cast<uint32_t>((data.size() + 1) * sizeof(char16_t)));
-    system.RegCloseKey(key);
+    long result = system.SetRegValue(key, valueName.c_str(), sys::kRegSz, data.c_str(),
+                                     static_cast<uint32_t>((data.size() + 1) * sizeof(char16_t)));
+    system.CloseRegKey(key);
     return result == sys::kErrorSuccess;
 }
 
 bool DeleteRegValue(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName) {
     sys::Handle key = 0;
-    long opened = system.RegCreateKey(root, subKey.c_str(), &key);
+    long opened = system.CreateRegKey(root, subKey.c_str(), &key);
     if (opened != sys::kErrorSuccess) return false;
-    long result = system.RegDeleteValue(key, valueName.c_str());
+    long result = system.DeleteRegValue(key, valueName.c_str());
     // Without the right to write, the delete fails even for a value that
     // is not there; only a value still present is a failure.
     bool gone = result == sys::kErrorSuccess || result == sys::kErrorFileNotFound ||
-                system.RegQueryValueEx(key, valueName.c_str()) == sys::kErrorFileNotFound;
-    system.RegCloseKey(key);
+                system.QueryRegValue(key, valueName.c_str()) == sys::kErrorFileNotFound;
+    system.CloseRegKey(key);
     return gone;
 }
 
