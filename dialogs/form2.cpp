@@ -4,6 +4,7 @@
 
 #include "dialogs/form3.h"
 #include "dialogs/options.h"
+#include "platform/system_handles.h"
 #include "resources/resource_ids.h"
 #include "tray/tray.h"
 
@@ -102,7 +103,7 @@ void ShapeOptionsWindow(Program& program) {
     tk::Runtime& rt = program.runtime;
     int32_t right = tk::ToInt32(static_cast<double>(form.Width()) / static_cast<double>(rt.TwipsPerPixelX()));
     int32_t bottom = tk::ToInt32(static_cast<double>(form.Height()) / static_cast<double>(rt.TwipsPerPixelY()));
-    sys::Handle region = program.system.CreateEllipticRgn(0, 0, right, bottom);
-    // The window owns the region from here on; redraw is true as -1.
-    program.system.SetWindowRgn(form.hWnd(), region, -1);
+    sys::HeldGdiObject region(program.system, program.system.CreateEllipticRgn(0, 0, right, bottom));
+    // A window that takes the region owns it; redraw is true as -1.
+    if (program.system.SetWindowRgn(form.hWnd(), region.Get(), -1) != 0) region.Release();
 }

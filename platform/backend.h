@@ -73,6 +73,13 @@ public:
     virtual int PopupMenu(Form& form, const Menu& menu) = 0;
     virtual void SetTaskVisible(bool visible) = 0;
 
+    // A handler let an exception out of Runtime::Dispatch (called from
+    // inside its catch block). The headless backend rethrows it to the
+    // test; the Win32 one stops it there, so that it never unwinds through
+    // the platform's frames of a window procedure (DispatchMessageA, a
+    // modal loop), and reports it in debug builds.
+    virtual void HandlerFailed() = 0;
+
     // Terminates the process at once. The headless backend cannot, and
     // returns; Runtime::End then throws ProgramEnded.
     virtual void EndProgram() = 0;

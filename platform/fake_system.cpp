@@ -206,7 +206,7 @@ bool FakeSystem::BringWindowToTop(Handle window) {
 
 int32_t FakeSystem::SetWindowRgn(Handle window, Handle region, int32_t redraw) {
     log.push_back("SetWindowRgn(" + Hex(window) + ", " + Hex(region) + ", " + std::to_string(redraw) + ")");
-    return 1;
+    return regionFails ? 0 : 1;
 }
 
 Handle FakeSystem::CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -214,6 +214,11 @@ Handle FakeSystem::CreateEllipticRgn(int32_t left, int32_t top, int32_t right, i
     log.push_back("CreateEllipticRgn(" + std::to_string(left) + ", " + std::to_string(top) + ", " +
                   std::to_string(right) + ", " + std::to_string(bottom) + ") = " + Hex(h));
     return h;
+}
+
+bool FakeSystem::DeleteObject(Handle object) {
+    log.push_back("DeleteObject(" + Hex(object) + ")");
+    return true;
 }
 
 uint32_t FakeSystem::MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
@@ -305,6 +310,11 @@ std::string RootName(Handle root) {
     if (root == kHkeyCurrentUser) return "HKCU";
     return Hex(root);
 }
+
+// Where a value of an open key (root, subkey) is kept in `registry`.
+std::string ValuePath(const std::pair<Handle, std::string>& key, const char* valueName) {
+    return RootName(key.first) + "\\" + key.second + "\\" + Str(valueName);
+}
 }  // namespace
 
 long FakeSystem::CreateRegKey(Handle root, const char* subKey, Handle* result) {
@@ -320,14 +330,14 @@ long FakeSystem::DeleteRegValue(Handle key, const char* valueName) {
     auto it = keys_.find(key);
     if (it == keys_.end()) return 6;
     if (readOnlyRoots.count(it->second.first)) return kErrorAccessDenied;
-    size_t n = registry.erase(RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName));
+    size_t n = registry.erase(ValuePath(it->second, valueName));
     return n ? kErrorSuccess : kErrorFileNotFound;
 }
 
 long FakeSystem::QueryRegValue(Handle key, const char* valueName) {
     auto it = keys_.find(key);
     if (it == keys_.end()) return 6;
-    bool present = registry.count(RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName)) > 0;
+    bool present = registry.count(ValuePath(it->second, valueName)) > 0;
     return present ? kErrorSuccess : kErrorFileNotFound;
 }
 
@@ -463,7 +473,7 @@ long FakeSystem::SetRegValue(Handle key, const char* valueName, uint32_t type, c
     auto it = keys_.find(key);
     if (it == keys_.end()) return 6;
     if (readOnlyRoots.count(it->second.first)) return kErrorAccessDenied;
-    registry[RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName)] = text;
+    registry[ValuePath(it->second, valueName)] = text;
     return kErrorSuccess;
 }
 

@@ -23,6 +23,7 @@ public:
     bool BringWindowToTop(Handle window) override;
     int32_t SetWindowRgn(Handle window, Handle region, int32_t redraw) override;
     Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    bool DeleteObject(Handle object) override;
     uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
                            Handle callbackWindow) override;
     Handle CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
@@ -71,8 +72,11 @@ public:
     // --- what tests set
     Point cursor;
     bool cursorFails = false;
+    // SetWindowRgn refuses the region, which then stays the caller's.
+    bool regionFails = false;
     uint32_t mciResult = 0;
-    // Each snapshot lists these entries; an empty optional snapshot fails.
+    // Each snapshot lists these entries; with snapshotFails the snapshot
+    // call fails (kInvalidHandle).
     std::vector<std::string> processes;
     bool snapshotFails = false;
     std::string ownPath = "C:\\Program Files\\Talvora\\talvo.exe";

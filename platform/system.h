@@ -25,6 +25,8 @@ public:
 
     // gdi32
     virtual Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    // A region no window took over.
+    virtual bool DeleteObject(Handle object) = 0;
 
     // winmm: returns the MCI error code, 0 on success.
     virtual uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,

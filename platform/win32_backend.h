@@ -14,7 +14,8 @@
 //   - Task list: a form shows in the taskbar only with WS_EX_APPWINDOW,
 //     since every form is owned. SetTaskVisible(false) clears that style
 //     on all forms (and keeps it off for forms created later).
-//   - Controls as child windows, in tab order: command buttons (owner-drawn
+//   - Controls as child windows, in tab order, one peer class per kind,
+//     chosen once when the window is made: command buttons (owner-drawn
 //     when graphical: filled with BackColor, 3D edge, access key always
 //     underlined), auto check boxes, labels (own class: opaque, wrapped,
 //     access key underlined, never focused), edits (multi-line, read-only
@@ -37,16 +38,19 @@
 //     the first in tab order. Showing a captioned form that is shown
 //     already restores it if minimized and makes it the foreground window.
 //   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.
-//   - The screen's size, read afresh at each event handled (the platform
-//     may change it without a notice); Covered() walks the windows above
-//     a form.
+//   - The screen's size, read afresh on each call (the platform may change
+//     it without a notice; the runtime asks once per event); Covered()
+//     walks the windows above a form.
 //   - Message boxes (task-modal), popup menus at the pointer (owned by
 //     the application window, left button only), ending the
 //     process, and the message loop, which ends when the last form is gone.
 //
-// Every event reaches the toolkit through Runtime::Dispatch. Moves and
-// resizes made by the user are not reported back: the program never moves
-// a window the user can drag.
+// Every event reaches the toolkit through Runtime::Dispatch, which stops
+// any exception a handler lets out (HandlerFailed), so none unwinds through
+// the platform. Moves and resizes made by the user are not reported back:
+// the program never moves a window the user can drag. A window, class,
+// timer or icon the platform refuses to make is reported in debug builds
+// (win32_check.h). The parts live in the files win32_peers.h lists.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +78,7 @@ public:
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override;
     void EndProgram() override;
+    void HandlerFailed() override;
 
     // The message loop; returns the exit code of WM_QUIT.
     int Run();

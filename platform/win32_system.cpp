@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32_handles.h"
+
 // Newer than the oldest headers this builds with; the values are the
 // platform's.
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
@@ -61,6 +63,8 @@ int32_t Win32System::SetWindowRgn(Handle window, Handle region, int32_t redraw) 
 Handle Win32System::CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     return Of(::CreateEllipticRgn(left, top, right, bottom));
 }
+
+bool Win32System::DeleteObject(Handle object) { return ::DeleteObject(As<HGDIOBJ>(object)) != FALSE; }
 
 uint32_t Win32System::MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
                                     Handle callbackWindow) {
@@ -178,9 +182,10 @@ std::wstring ScratchFor(const std::wstring& file) {
 }
 
 bool ReadWhole(const std::wstring& file, std::string* data, DWORD* error) {
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    win::ScopedHandle h(::CreateFileW(file.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.Get() == INVALID_HANDLE_VALUE) {
         *error = ::GetLastError();
         return false;
     }
@@ -188,29 +193,27 @@ bool ReadWhole(const std::wstring& file, std::string* data, DWORD* error) {
     char chunk[4096];
     DWORD got = 0;
     bool ok = true;
-    while ((ok = ::ReadFile(h, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) data->append(chunk, got);
+    while ((ok = ::ReadFile(h.Get(), chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0)
+        data->append(chunk, got);
     *error = ok ? 0 : ::GetLastError();
-    ::CloseHandle(h);
     return ok;
 }
 
 bool WriteWhole(const std::wstring& file, const std::string& data) {
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    win::ScopedHandle h(
+        ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.Get() == INVALID_HANDLE_VALUE) return false;
     DWORD put = 0;
-    bool ok = data.empty() || (::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) != FALSE &&
-                               put == data.size());
-    ::CloseHandle(h);
-    return ok;
+    return data.empty() ||
+           (::WriteFile(h.Get(), data.data(), static_cast<DWORD>(data.size()), &put, nullptr) != FALSE &&
+            put == data.size());
 }
 
 // On the disk before the rename makes it the settings file.
 void Flush(const std::wstring& file) {
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    ::FlushFileBuffers(h);
-    ::CloseHandle(h);
+    win::ScopedHandle h(::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.Get() != INVALID_HANDLE_VALUE) ::FlushFileBuffers(h.Get());
 }
 
 }  // namespace
@@ -324,19 +327,18 @@ bool Win32System::CloseFile(Handle file) { return ::CloseHandle(As<HANDLE>(file)
 uint32_t Win32System::CanReplaceFile(const char16_t* path) {
     std::wstring target = W(path);
     if (target.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-    HANDLE probe = ::CreateFileW(ScratchFor(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return ::GetLastError();
-    ::CloseHandle(probe);
+    {
+        win::ScopedHandle probe(::CreateFileW(ScratchFor(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (probe.Get() == INVALID_HANDLE_VALUE) return ::GetLastError();
+    }  // closed, and so deleted
     DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // not there yet: it will be made
     if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
-    HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        ::CloseHandle(h);
-        return 0;
-    }
+    win::ScopedHandle h(::CreateFileW(target.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.Get() != INVALID_HANDLE_VALUE) return 0;
     DWORD error = ::GetLastError();
     return error == ERROR_SHARING_VIOLATION ? 0 : error;
 }

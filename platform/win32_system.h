@@ -2,7 +2,7 @@
 //
 // Implements:
 //   user32    GetCursorPos, BringWindowToTop, SetWindowRgn
-//   gdi32     CreateEllipticRgn
+//   gdi32     CreateEllipticRgn, DeleteObject
 //   winmm     mciSendStringA (loaded on first use, from the system folder)
 //   kernel32  CreateToolhelp32Snapshot, Process32First, Process32Next (ANSI),
 //             CloseHandle, GetComputerNameA
@@ -35,6 +35,7 @@ public:
     int32_t SetWindowRgn(Handle window, Handle region, int32_t redraw) override;
 
     Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    bool DeleteObject(Handle object) override;
 
     uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
                            Handle callbackWindow) override;
