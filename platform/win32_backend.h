@@ -61,6 +61,9 @@
 
 namespace tk {
 
+// The backend's windows, timers and resources (win32_peers.h).
+struct Win32State;
+
 class Win32Backend : public Backend {
 public:
     Win32Backend();
@@ -91,9 +94,8 @@ public:
     int DpiX() const;
     int DpiY() const;
 
-    struct State;
-
 private:
+    using State = Win32State;
     std::unique_ptr<State> state_;
 };
 

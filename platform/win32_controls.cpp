@@ -161,7 +161,7 @@ LRESULT CALLBACK ButtonSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 class ButtonPeer : public Win32ControlPeer {
 public:
-    ButtonPeer(Win32Backend::State& st, CommandButton& button) : Win32ControlPeer(st, button), button_(button) {}
+    ButtonPeer(Win32State& st, CommandButton& button) : Win32ControlPeer(st, button), button_(button) {}
 
     void Sync(Prop prop) override {
         if (prop == Prop::Colors && hwnd_) {
@@ -241,7 +241,7 @@ private:
 
 class CheckBoxPeer : public Win32ControlPeer {
 public:
-    CheckBoxPeer(Win32Backend::State& st, CheckBox& box) : Win32ControlPeer(st, box), box_(box) {}
+    CheckBoxPeer(Win32State& st, CheckBox& box) : Win32ControlPeer(st, box), box_(box) {}
 
     void OnCommand(UINT code) override {
         if (code != BN_CLICKED) return;
@@ -269,7 +269,7 @@ private:
 
 class LabelPeer : public Win32ControlPeer {
 public:
-    LabelPeer(Win32Backend::State& st, Label& label) : Win32ControlPeer(st, label), label_(label) {}
+    LabelPeer(Win32State& st, Label& label) : Win32ControlPeer(st, label), label_(label) {}
 
 protected:
     WindowClass Class() const override { return {kLabelClass, 0, 0}; }
@@ -296,7 +296,7 @@ private:
 
 class TextBoxPeer : public Win32ControlPeer {
 public:
-    TextBoxPeer(Win32Backend::State& st, TextBox& box) : Win32ControlPeer(st, box), box_(box) {}
+    TextBoxPeer(Win32State& st, TextBox& box) : Win32ControlPeer(st, box), box_(box) {}
 
     void OnCommand(UINT code) override {
         if (code != EN_CHANGE || echo_) return;
@@ -358,7 +358,7 @@ private:
 
 class ListBoxPeer : public Win32ControlPeer {
 public:
-    ListBoxPeer(Win32Backend::State& st, ListBox& list) : Win32ControlPeer(st, list), list_(list) {}
+    ListBoxPeer(Win32State& st, ListBox& list) : Win32ControlPeer(st, list), list_(list) {}
 
 protected:
     WindowClass Class() const override {
@@ -426,7 +426,7 @@ private:
 
 class PictureBoxPeer : public Win32ControlPeer {
 public:
-    PictureBoxPeer(Win32Backend::State& st, PictureBox& picture) : Win32ControlPeer(st, picture), picture_(picture) {}
+    PictureBoxPeer(Win32State& st, PictureBox& picture) : Win32ControlPeer(st, picture), picture_(picture) {}
 
     LRESULT CustomProc(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg != WM_MOUSEMOVE) return Win32ControlPeer::CustomProc(msg, wp, lp);
@@ -447,13 +447,13 @@ private:
 };
 
 template <class Peer, class Kind>
-std::unique_ptr<Win32ControlPeer> Make(Win32Backend::State& st, Control& control) {
+std::unique_ptr<Win32ControlPeer> Make(Win32State& st, Control& control) {
     return std::make_unique<Peer>(st, static_cast<Kind&>(control));
 }
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> CreateControlPeer(Win32Backend::State& st, Control& control, HWND parent, int id) {
+std::unique_ptr<ControlPeer> CreateControlPeer(Win32State& st, Control& control, HWND parent, int id) {
     std::unique_ptr<Win32ControlPeer> peer;
     switch (control.Kind()) {
         case ControlKind::CommandButton:

@@ -27,7 +27,7 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
-Win32FormPeer::Win32FormPeer(Win32Backend::State& st, Form& form) : st_(st), form_(form) {
+Win32FormPeer::Win32FormPeer(Win32State& st, Form& form) : st_(st), form_(form) {
     RECT r = OuterRect();
     hwnd_ = CreateWindowExA(FormExStyle(form, st_.taskVisible), kFormClass, form.Caption().c_str(), FormStyle(form),
                             r.left, r.top, r.right, r.bottom, st_.app, nullptr, st_.instance, nullptr);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/win32_backend.h"
 #include "platform/win32_check.h"
 #include "platform/win32_peers.h"
 
@@ -24,7 +25,7 @@ double NowMs() {
                                   : static_cast<double>(GetTickCount());
 }
 
-Win32TimerPeer::Win32TimerPeer(Win32Backend::State& st, Timer& timer) : st_(st), timer_(timer), id_(st.nextTimerId++) {
+Win32TimerPeer::Win32TimerPeer(Win32State& st, Timer& timer) : st_(st), timer_(timer), id_(st.nextTimerId++) {
     st_.timers[id_] = this;
     Sync();
 }
@@ -76,7 +77,7 @@ void Win32TimerPeer::Tick(bool fromLoop) {
 // The application window: timers and the shell's broadcast
 
 LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* st = reinterpret_cast<Win32Backend::State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* st = reinterpret_cast<Win32State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (msg == WM_TIMER && st) {
         auto it = st->timers.find(static_cast<UINT_PTR>(wp));
         if (it != st->timers.end()) it->second->Tick(false);
@@ -97,14 +98,14 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 // ---------------------------------------------------------------------------
 // Messages on their way
 
-Win32FormPeer* Win32Backend::State::FormOf(HWND anyWindow) const {
+Win32FormPeer* Win32State::FormOf(HWND anyWindow) const {
     HWND root = anyWindow ? GetAncestor(anyWindow, GA_ROOT) : nullptr;
     return root ? static_cast<Win32FormPeer*>(GetPropA(root, kFormProp)) : nullptr;
 }
 
 // The keyboard interface a dialog manager would give, routed through the
 // toolkit. True when the message was consumed.
-bool Win32Backend::State::PreTranslate(const MSG& msg) {
+bool Win32State::PreTranslate(const MSG& msg) {
     // A hidden window has no keyboard: keys that reach one (it can still be
     // the active window, as after the tray menu) go nowhere, so no access
     // key, Enter or Alt+F4 acts on a window the user cannot see.
@@ -134,7 +135,7 @@ bool Win32Backend::State::PreTranslate(const MSG& msg) {
     return false;
 }
 
-void Win32Backend::State::Process(MSG& msg) {
+void Win32State::Process(MSG& msg) {
     if (PreTranslate(msg)) return;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
@@ -156,7 +157,7 @@ void HoldFinePeriod(bool hold) {
 
 }  // namespace
 
-void Win32Backend::State::AddFine(Win32TimerPeer* peer) {
+void Win32State::AddFine(Win32TimerPeer* peer) {
     if (std::find(fine.begin(), fine.end(), peer) != fine.end()) return;
     fine.push_back(peer);
     if (!finePeriodHeld) {
@@ -165,7 +166,7 @@ void Win32Backend::State::AddFine(Win32TimerPeer* peer) {
     }
 }
 
-void Win32Backend::State::RemoveFine(Win32TimerPeer* peer) {
+void Win32State::RemoveFine(Win32TimerPeer* peer) {
     auto it = std::find(fine.begin(), fine.end(), peer);
     if (it == fine.end()) return;
     fine.erase(it);
@@ -175,7 +176,7 @@ void Win32Backend::State::RemoveFine(Win32TimerPeer* peer) {
     }
 }
 
-DWORD Win32Backend::State::FineWait() const {
+DWORD Win32State::FineWait() const {
     if (fine.empty()) return INFINITE;
     double next = fine.front()->Due();
     for (Win32TimerPeer* p : fine) next = std::min(next, p->Due());
@@ -183,7 +184,7 @@ DWORD Win32Backend::State::FineWait() const {
     return left <= 0 ? 0 : static_cast<DWORD>(std::ceil(left));
 }
 
-void Win32Backend::State::FireDueFine() {
+void Win32State::FireDueFine() {
     // A copy: a tick may arm or stop timers, or end the run.
     std::vector<Win32TimerPeer*> snapshot = fine;
     for (Win32TimerPeer* p : snapshot) {
@@ -192,7 +193,7 @@ void Win32Backend::State::FireDueFine() {
     }
 }
 
-void Win32Backend::State::Wait(DWORD maxMs) {
+void Win32State::Wait(DWORD maxMs) {
     DWORD wait = std::min(maxMs, FineWait());
     if (wait > 0) MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     FireDueFine();

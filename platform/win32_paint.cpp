@@ -3,11 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "platform/win32_backend.h"
 #include "platform/win32_peers.h"
 
 namespace tk {
 
-HFONT Win32Backend::State::FontFor(const std::optional<Font>& font) {
+HFONT Win32State::FontFor(const std::optional<Font>& font) {
     Font f = font.value_or(Font{});
     std::string key = f.face + '|' + std::to_string(f.size) + '|' + std::to_string(f.weight) + '|' +
                       std::to_string(f.italic) + std::to_string(f.underline) + std::to_string(f.strikethrough) + '|' +
@@ -26,11 +27,11 @@ HFONT Win32Backend::State::FontFor(const std::optional<Font>& font) {
     return h;
 }
 
-COLORREF Win32Backend::State::Resolve(Color c) const {
+COLORREF Win32State::Resolve(Color c) const {
     return c.IsSystem() ? GetSysColor(c.SystemIndex()) : static_cast<COLORREF>(c.value & 0x00FFFFFFu);
 }
 
-HBRUSH Win32Backend::State::BrushFor(Color c) {
+HBRUSH Win32State::BrushFor(Color c) {
     if (c.IsSystem()) return GetSysColorBrush(c.SystemIndex());  // owned by the system, follows its changes
     auto it = brushes.find(c.value);
     if (it != brushes.end()) return it->second.Get();

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/win32_backend.h"
+#include "platform/backend.h"
 #include "platform/win32_handles.h"
 
 namespace tk {
@@ -52,7 +52,7 @@ LRESULT CALLBACK CustomControlProc(HWND, UINT, WPARAM, LPARAM);
 // Milliseconds on a steady clock finer than the tick count.
 double NowMs();
 
-struct Win32Backend::State {
+struct Win32State {
     HINSTANCE instance = nullptr;
     HWND app = nullptr;
     int dpiX = 96;
@@ -99,7 +99,7 @@ struct Win32Backend::State {
 // has its own peer (win32_controls.cpp) that adds what only it has.
 class Win32ControlPeer : public ControlPeer {
 public:
-    Win32ControlPeer(Win32Backend::State& st, Control& control) : st_(st), control_(control) {}
+    Win32ControlPeer(Win32State& st, Control& control) : st_(st), control_(control) {}
     ~Win32ControlPeer() override;
 
     sys::Handle Handle() const override { return ToHandle(hwnd_); }
@@ -140,12 +140,12 @@ protected:
     Color BackColor() const { return control_.BackColor().value_or(DefaultBack()); }
     COLORREF ForeColor() const { return st_.Resolve(control_.ForeColor().value_or(DefaultFore())); }
 
-    Win32Backend::State& st_;
+    Win32State& st_;
     HWND hwnd_ = nullptr;
     bool contentStale_ = false;  // text, items or selection not mirrored yet
 
 private:
-    friend std::unique_ptr<ControlPeer> CreateControlPeer(Win32Backend::State&, Control&, HWND, int);
+    friend std::unique_ptr<ControlPeer> CreateControlPeer(Win32State&, Control&, HWND, int);
     // Makes the window; called once the peer is whole, so that its kind
     // takes part.
     void Open(HWND parent, int id);
@@ -158,7 +158,7 @@ private:
 };
 
 // Chooses the peer by the control's kind and makes its window.
-std::unique_ptr<ControlPeer> CreateControlPeer(Win32Backend::State& st, Control& control, HWND parent, int id);
+std::unique_ptr<ControlPeer> CreateControlPeer(Win32State& st, Control& control, HWND parent, int id);
 
 inline Win32ControlPeer* ControlOf(HWND hwnd) {
     return hwnd ? static_cast<Win32ControlPeer*>(GetPropA(hwnd, kControlProp)) : nullptr;
@@ -169,7 +169,7 @@ inline Win32ControlPeer* ControlOf(HWND hwnd) {
 
 class Win32FormPeer : public FormPeer {
 public:
-    Win32FormPeer(Win32Backend::State& st, Form& form);
+    Win32FormPeer(Win32State& st, Form& form);
     ~Win32FormPeer() override;
 
     Form& Object() const { return form_; }
@@ -193,7 +193,7 @@ private:
     RECT OuterRect() const;
     void LoadIcons();
 
-    Win32Backend::State& st_;
+    Win32State& st_;
     Form& form_;
     HWND hwnd_ = nullptr;
     win::ScopedIcon bigIcon_;
@@ -209,7 +209,7 @@ private:
 
 class Win32TimerPeer : public TimerPeer {
 public:
-    Win32TimerPeer(Win32Backend::State& st, Timer& timer);
+    Win32TimerPeer(Win32State& st, Timer& timer);
     ~Win32TimerPeer() override;
     void Sync() override;
     // Raised by the platform's WM_TIMER, or by the loop for a short timer.
@@ -218,7 +218,7 @@ public:
     Timer& Object() const { return timer_; }
 
 private:
-    Win32Backend::State& st_;
+    Win32State& st_;
     Timer& timer_;
     UINT_PTR id_;
     bool armed_ = false;
