@@ -6,6 +6,7 @@
 
 #include "app/single_copy.h"
 #include "platform/numeric.h"
+#include "platform/system_handles.h"
 #include "platform/text16.h"
 #include "platform/toolkit.h"
 
@@ -16,15 +17,17 @@ const char* const kRefusalPrompt = "Este programa ya esta ejecutandose y no sera
 const char* const kRefusalTitle = "Programa duplicado";
 
 void FillProcessList(sys::System& system, tk::ListBox& list) {
-    sys::Handle snapshot = system.CreateToolhelp32Snapshot(sys::kTh32csSnapProcess, 0);
-    if (snapshot == 0 || snapshot == sys::kInvalidHandle) return;
     std::vector<std::string> names;
-    sys::ProcessEntry32 entry{};
-    entry.dwSize = sizeof(sys::ProcessEntry32);
-    for (bool more = system.Process32First(snapshot, &entry); more; more = system.Process32Next(snapshot, &entry)) {
-        names.emplace_back(entry.szExeFile, strnlen(entry.szExeFile, sizeof(entry.szExeFile)));
-    }
-    system.CloseHandle(snapshot);
+    {
+        sys::HeldKernelHandle snapshot(system, system.CreateToolhelp32Snapshot(sys::kTh32csSnapProcess, 0));
+        if (!snapshot.Valid()) return;
+        sys::ProcessEntry32 entry{};
+        entry.dwSize = sizeof(sys::ProcessEntry32);
+        for (bool more = system.FirstProcess(snapshot.Get(), &entry); more;
+             more = system.NextProcess(snapshot.Get(), &entry)) {
+            names.emplace_back(entry.szExeFile, strnlen(entry.szExeFile, sizeof(entry.szExeFile)));
+        }
+    }  // the snapshot is closed after the walk
 
     // The list counts in 16 bits: make room by dropping the oldest entries
     // first, so the newest snapshot is always whole (and a walk longer than

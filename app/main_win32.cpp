@@ -12,5 +12,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Program program(runtime, system);
     // The panel's Load is the start-up sequence; afterwards only events run.
     runtime.Dispatch([&program] { program.Start(); });
-    return tk::RunMessageLoop(runtime);
+    return backend.Run();
 }

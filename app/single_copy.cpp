@@ -17,11 +17,11 @@ bool TakeMutex(sys::System& system, sys::Handle& held) {
     std::string own = sys::Utf8(system.OwnExecutablePath());
     if (!own.empty() && !locator::EntryNamesExecutable(own)) return true;
     uint32_t error = 0;
-    sys::Handle mutex = system.CreateMutex(kMutexName, &error);
+    sys::Handle mutex = system.CreateNamedMutex(kMutexName, &error);
     // A name that exists but may not be opened is another user's copy.
     if (mutex == 0 && error == static_cast<uint32_t>(sys::kErrorAccessDenied)) return true;
     // No machine-wide namespace on this system: the session's is all there is.
-    if (mutex == 0) mutex = system.CreateMutex(kLocalMutexName, &error);
+    if (mutex == 0) mutex = system.CreateNamedMutex(kLocalMutexName, &error);
     if (mutex == 0) return true;
     // Never closed: the name stays taken until this process ends.
     held = mutex;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dialogs/options.h"
+#include "platform/system_handles.h"
 #include "resources/resource_ids.h"
 
 namespace {
@@ -84,10 +85,10 @@ Form2::Form2(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
     onQueryUnload = [this](int& cancel, tk::UnloadMode mode) { options::OnQueryUnload(*this, cancel, mode); };
 
     onLoad = [this] {
-        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.GetUserName(b, n); });
+        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.UserName(b, n); });
         Label2.SetCaption(NameBuffer);
         Label3.SetCaption("Buenas");
-        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.GetComputerName(b, n); });
+        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.ComputerName(b, n); });
         Label4[0]->SetCaption(NameBuffer);
         Label4[1]->SetCaption("y a mi nos guste lo que");
         Label4[2]->SetCaption("estas haciendo ;)");
@@ -101,9 +102,9 @@ void ShapeOptionsWindow(Form2& form) {
     tk::Runtime& rt = form.GetRuntime();
     int32_t right = tk::ToInt32(static_cast<double>(form.Width()) / static_cast<double>(rt.TwipsPerPixelX()));
     int32_t bottom = tk::ToInt32(static_cast<double>(form.Height()) / static_cast<double>(rt.TwipsPerPixelY()));
-    sys::Handle region = form.system.CreateEllipticRgn(0, 0, right, bottom);
-    // The window owns the region from here on; redraw is true as -1.
-    form.system.SetWindowRgn(form.hWnd(), region, -1);
+    sys::HeldGdiObject region(form.system, form.system.CreateEllipticRgn(0, 0, right, bottom));
+    // A window that takes the region owns it; redraw is true as -1.
+    if (form.system.SetWindowRgn(form.hWnd(), region.Get(), -1) != 0) region.Release();
 }
 
 }  // namespace dialogs

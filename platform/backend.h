@@ -54,6 +54,11 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
+    // The runtime made on this backend, for events that belong to no
+    // object; null when it is gone. Runtime's constructor and destructor
+    // call it.
+    virtual void Attach(Runtime* runtime) = 0;
+
     virtual std::unique_ptr<FormPeer> CreateForm(Form& form) = 0;
     virtual std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) = 0;
 
@@ -63,10 +68,17 @@ public:
     virtual PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) = 0;
 
     // Modal; returns the answer (kIdOk, ...).
-    virtual int MessageBox(const std::string& prompt, int buttons, const std::string& title) = 0;
+    virtual int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) = 0;
     // Shows the menu at the pointer; the index of the chosen item, or -1.
     virtual int PopupMenu(Form& form, const Menu& menu) = 0;
     virtual void SetTaskVisible(bool visible) = 0;
+
+    // A handler let an exception out of Runtime::Dispatch (called from
+    // inside its catch block). The headless backend rethrows it to the
+    // test; the Win32 one stops it there, so that it never unwinds through
+    // the platform's frames of a window procedure (DispatchMessageA, a
+    // modal loop), and reports it in debug builds.
+    virtual void HandlerFailed() = 0;
 
     // Terminates the process at once. The headless backend cannot, and
     // returns; Runtime::End then throws ProgramEnded.

@@ -206,7 +206,7 @@ bool FakeSystem::BringWindowToTop(Handle window) {
 
 int32_t FakeSystem::SetWindowRgn(Handle window, Handle region, int32_t redraw) {
     log.push_back("SetWindowRgn(" + Hex(window) + ", " + Hex(region) + ", " + std::to_string(redraw) + ")");
-    return 1;
+    return regionFails ? 0 : 1;
 }
 
 Handle FakeSystem::CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -214,6 +214,11 @@ Handle FakeSystem::CreateEllipticRgn(int32_t left, int32_t top, int32_t right, i
     log.push_back("CreateEllipticRgn(" + std::to_string(left) + ", " + std::to_string(top) + ", " +
                   std::to_string(right) + ", " + std::to_string(bottom) + ") = " + Hex(h));
     return h;
+}
+
+bool FakeSystem::DeleteObject(Handle object) {
+    log.push_back("DeleteObject(" + Hex(object) + ")");
+    return true;
 }
 
 uint32_t FakeSystem::MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
@@ -232,14 +237,14 @@ Handle FakeSystem::CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) 
     return h;
 }
 
-bool FakeSystem::Process32First(Handle snapshot, ProcessEntry32* entry) {
+bool FakeSystem::FirstProcess(Handle snapshot, ProcessEntry32* entry) {
     auto it = snapshots_.find(snapshot);
     if (it == snapshots_.end() || entry->dwSize != sizeof(ProcessEntry32)) return false;
     it->second.next = 0;
-    return Process32Next(snapshot, entry);
+    return NextProcess(snapshot, entry);
 }
 
-bool FakeSystem::Process32Next(Handle snapshot, ProcessEntry32* entry) {
+bool FakeSystem::NextProcess(Handle snapshot, ProcessEntry32* entry) {
     auto it = snapshots_.find(snapshot);
     if (it == snapshots_.end() || it->second.next >= processes.size()) return false;
     const std::string& name = processes[it->second.next++];
@@ -254,8 +259,8 @@ bool FakeSystem::CloseHandle(Handle handle) {
     return snapshots_.erase(handle) + mutexes_.erase(handle) > 0;
 }
 
-uint32_t FakeSystem::GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                             char* buffer, uint32_t size, const char16_t* file) {
+uint32_t FakeSystem::ReadIniString(const char* section, const char* key, const char* defaultValue,
+                                   char* buffer, uint32_t size, const char16_t* file) {
     std::string path = file ? Str(file) : "win.ini";
     log.push_back("GetPrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(defaultValue) + ", " +
                   std::to_string(size) + ", " + Str(file) + ")");
@@ -264,8 +269,8 @@ uint32_t FakeSystem::GetPrivateProfileString(const char* section, const char* ke
     return ProfileRead(unreadable ? std::string() : it->second, section, key, defaultValue, buffer, size);
 }
 
-bool FakeSystem::WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                           const char16_t* file) {
+bool FakeSystem::WriteIniString(const char* section, const char* key, const char* value,
+                                const char16_t* file) {
     std::string path = file ? Str(file) : "win.ini";
     log.push_back("WritePrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(value) + ", " +
                   Str(file) + ")");
@@ -285,14 +290,14 @@ bool CopyName(const std::string& name, char* buffer, uint32_t* size) {
 }
 }  // namespace
 
-bool FakeSystem::GetComputerName(char* buffer, uint32_t* size) {
+bool FakeSystem::ComputerName(char* buffer, uint32_t* size) {
     log.push_back("GetComputerName(" + std::to_string(*size) + ")");
     bool ok = CopyName(computerName, buffer, size);
     if (ok) *size = static_cast<uint32_t>(computerName.size());
     return ok;
 }
 
-bool FakeSystem::GetUserName(char* buffer, uint32_t* size) {
+bool FakeSystem::UserName(char* buffer, uint32_t* size) {
     log.push_back("GetUserName(" + std::to_string(*size) + ")");
     bool ok = CopyName(userName, buffer, size);
     if (ok) *size = static_cast<uint32_t>(userName.size() + 1);
@@ -305,9 +310,14 @@ std::string RootName(Handle root) {
     if (root == kHkeyCurrentUser) return "HKCU";
     return Hex(root);
 }
+
+// Where a value of an open key (root, subkey) is kept in `registry`.
+std::string ValuePath(const std::pair<Handle, std::string>& key, const char* valueName) {
+    return RootName(key.first) + "\\" + key.second + "\\" + Str(valueName);
+}
 }  // namespace
 
-long FakeSystem::RegCreateKey(Handle root, const char* subKey, Handle* result) {
+long FakeSystem::CreateRegKey(Handle root, const char* subKey, Handle* result) {
     log.push_back("RegCreateKey(" + RootName(root) + ", " + Str(subKey) + ")");
     Handle h = nextHandle_++;
     keys_[h] = {root, Str(subKey)};
@@ -315,35 +325,23 @@ long FakeSystem::RegCreateKey(Handle root, const char* subKey, Handle* result) {
     return kErrorSuccess;
 }
 
-long FakeSystem::RegSetValueEx(Handle key, const char* valueName, uint32_t reserved, uint32_t type,
-                               const uint8_t* data, uint32_t dataLength) {
-    std::string bytes(reinterpret_cast<const char*>(data), dataLength);
-    log.push_back("RegSetValueEx(" + Str(valueName) + ", " + std::to_string(reserved) + ", " + std::to_string(type) +
-                  ", \"" + Escaped(bytes) + "\", " + std::to_string(dataLength) + ")");
-    auto it = keys_.find(key);
-    if (it == keys_.end()) return 6;  // ERROR_INVALID_HANDLE
-    if (readOnlyRoots.count(it->second.first)) return kErrorAccessDenied;
-    registry[RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName)] = bytes;
-    return kErrorSuccess;
-}
-
-long FakeSystem::RegDeleteValue(Handle key, const char* valueName) {
+long FakeSystem::DeleteRegValue(Handle key, const char* valueName) {
     log.push_back("RegDeleteValue(" + Str(valueName) + ")");
     auto it = keys_.find(key);
     if (it == keys_.end()) return 6;
     if (readOnlyRoots.count(it->second.first)) return kErrorAccessDenied;
-    size_t n = registry.erase(RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName));
+    size_t n = registry.erase(ValuePath(it->second, valueName));
     return n ? kErrorSuccess : kErrorFileNotFound;
 }
 
-long FakeSystem::RegQueryValueEx(Handle key, const char* valueName) {
+long FakeSystem::QueryRegValue(Handle key, const char* valueName) {
     auto it = keys_.find(key);
     if (it == keys_.end()) return 6;
-    bool present = registry.count(RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName)) > 0;
+    bool present = registry.count(ValuePath(it->second, valueName)) > 0;
     return present ? kErrorSuccess : kErrorFileNotFound;
 }
 
-long FakeSystem::RegCloseKey(Handle key) {
+long FakeSystem::CloseRegKey(Handle key) {
     log.push_back("RegCloseKey");
     return keys_.erase(key) ? kErrorSuccess : 6;
 }
@@ -364,7 +362,7 @@ bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) 
 
 // --- named mutexes; the library search
 
-Handle FakeSystem::CreateMutex(const char* name, uint32_t* lastError) {
+Handle FakeSystem::CreateNamedMutex(const char* name, uint32_t* lastError) {
     std::string n = Str(name);
     uint32_t error = 0;
     Handle h = 0;
@@ -447,7 +445,7 @@ uint32_t FakeSystem::CanReplaceFile(const char16_t* path) {
     return Writable(p) ? 0 : 5;
 }
 
-bool FakeSystem::CreateDirectory(const char16_t* path) {
+bool FakeSystem::MakeDirectory(const char16_t* path) {
     std::string p = Str(path);
     log.push_back("CreateDirectory(" + p + ")");
     std::string parent = p.substr(0, p.rfind('\\') + 1);
@@ -456,7 +454,7 @@ bool FakeSystem::CreateDirectory(const char16_t* path) {
     return true;
 }
 
-bool FakeSystem::CopyFile(const char16_t* from, const char16_t* to) {
+bool FakeSystem::CopyFileTo(const char16_t* from, const char16_t* to) {
     std::string f = Str(from), t = Str(to);
     log.push_back("CopyFile(" + f + ", " + t + ")");
     if (!files.count(f) || Held(f) || files.count(t) || !Writable(t)) return false;
@@ -466,8 +464,8 @@ bool FakeSystem::CopyFile(const char16_t* from, const char16_t* to) {
 
 void FakeSystem::Sleep(uint32_t milliseconds) { sleptMs += milliseconds; }
 
-long FakeSystem::RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
-                                uint32_t dataBytes) {
+long FakeSystem::SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                             uint32_t dataBytes) {
     std::u16string wide(data, dataBytes / 2);
     std::string text = Utf8(wide);
     log.push_back("RegSetValueEx(" + Str(valueName) + ", 0, " + std::to_string(type) + ", \"" + Escaped(text) +
@@ -475,7 +473,7 @@ long FakeSystem::RegSetValueExW(Handle key, const char* valueName, uint32_t type
     auto it = keys_.find(key);
     if (it == keys_.end()) return 6;
     if (readOnlyRoots.count(it->second.first)) return kErrorAccessDenied;
-    registry[RootName(it->second.first) + "\\" + it->second.second + "\\" + Str(valueName)] = text;
+    registry[ValuePath(it->second, valueName)] = text;
     return kErrorSuccess;
 }
 

@@ -23,26 +23,25 @@ public:
     bool BringWindowToTop(Handle window) override;
     int32_t SetWindowRgn(Handle window, Handle region, int32_t redraw) override;
     Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    bool DeleteObject(Handle object) override;
     uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
                            Handle callbackWindow) override;
     Handle CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
-    bool Process32First(Handle snapshot, ProcessEntry32* entry) override;
-    bool Process32Next(Handle snapshot, ProcessEntry32* entry) override;
+    bool FirstProcess(Handle snapshot, ProcessEntry32* entry) override;
+    bool NextProcess(Handle snapshot, ProcessEntry32* entry) override;
     bool CloseHandle(Handle handle) override;
-    uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                                     uint32_t size, const char16_t* file) override;
-    bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                   const char16_t* file) override;
-    bool GetComputerName(char* buffer, uint32_t* size) override;
-    bool GetUserName(char* buffer, uint32_t* size) override;
-    long RegCreateKey(Handle root, const char* subKey, Handle* result) override;
-    long RegSetValueEx(Handle key, const char* valueName, uint32_t reserved, uint32_t type, const uint8_t* data,
-                       uint32_t dataLength) override;
-    long RegDeleteValue(Handle key, const char* valueName) override;
-    long RegQueryValueEx(Handle key, const char* valueName) override;
-    long RegCloseKey(Handle key) override;
+    uint32_t ReadIniString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                           uint32_t size, const char16_t* file) override;
+    bool WriteIniString(const char* section, const char* key, const char* value,
+                        const char16_t* file) override;
+    bool ComputerName(char* buffer, uint32_t* size) override;
+    bool UserName(char* buffer, uint32_t* size) override;
+    long CreateRegKey(Handle root, const char* subKey, Handle* result) override;
+    long DeleteRegValue(Handle key, const char* valueName) override;
+    long QueryRegValue(Handle key, const char* valueName) override;
+    long CloseRegKey(Handle key) override;
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
-    Handle CreateMutex(const char* name, uint32_t* lastError) override;
+    Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     void RestrictLibrarySearch() override;
 
     // --- named mutexes, as the platform keeps them: a name exists while
@@ -64,17 +63,20 @@ public:
     Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
     bool CloseFile(Handle file) override;
     uint32_t CanReplaceFile(const char16_t* path) override;
-    bool CreateDirectory(const char16_t* path) override;
-    bool CopyFile(const char16_t* from, const char16_t* to) override;
+    bool MakeDirectory(const char16_t* path) override;
+    bool CopyFileTo(const char16_t* from, const char16_t* to) override;
     void Sleep(uint32_t milliseconds) override;
-    long RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
-                        uint32_t dataBytes) override;
+    long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                     uint32_t dataBytes) override;
 
     // --- what tests set
     Point cursor;
     bool cursorFails = false;
+    // SetWindowRgn refuses the region, which then stays the caller's.
+    bool regionFails = false;
     uint32_t mciResult = 0;
-    // Each snapshot lists these entries; an empty optional snapshot fails.
+    // Each snapshot lists these entries; with snapshotFails the snapshot
+    // call fails (kInvalidHandle).
     std::vector<std::string> processes;
     bool snapshotFails = false;
     std::string ownPath = "C:\\Program Files\\Talvora\\talvo.exe";
@@ -101,7 +103,7 @@ public:
     // --- what tests read
     std::vector<std::string> log;
     uint32_t sleptMs = 0;
-    std::set<std::string> folders;  // made by CreateDirectory
+    std::set<std::string> folders;  // made by MakeDirectory
     // Registry values: "ROOT\\subkey\\name" -> data bytes.
     std::map<std::string, std::string> registry;
     // Icons present: (window, id).

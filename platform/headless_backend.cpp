@@ -97,7 +97,7 @@ PixelSize HeadlessBackend::MeasureText(const std::optional<Font>&, const std::st
     return PixelSize{static_cast<int32_t>(text.size()) * 7, 13};
 }
 
-int HeadlessBackend::MessageBox(const std::string& prompt, int buttons, const std::string& title) {
+int HeadlessBackend::ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) {
     MessageBoxCall call{prompt, buttons, title};
     messageBoxes_.push_back(call);
     return onMessageBox ? onMessageBox(call) : kIdOk;

@@ -5,7 +5,8 @@
 // scripted answers for message boxes and popup menus (a script may run
 // other events while "the box is open", as the real modal loops do),
 // ending the program (recorded; Runtime then unwinds with ProgramEnded),
-// and the user's clicks, access keys and close commands.
+// and the user's clicks, access keys and close commands. An exception a
+// handler lets out goes on to the test.
 #pragma once
 
 #include <functional>
@@ -33,18 +34,18 @@ public:
     HeadlessBackend();
     ~HeadlessBackend() override;
 
-    void SetRuntime(Runtime* runtime) { runtime_ = runtime; }
-
     // --- Backend
+    void Attach(Runtime* runtime) override { runtime_ = runtime; }
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
     ScreenMetrics Screen() override { return screen_; }
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
-    int MessageBox(const std::string& prompt, int buttons, const std::string& title) override;
+    int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override { taskVisible_ = visible; }
     void EndProgram() override { ended_ = true; }
+    void HandlerFailed() override { throw; }
 
     // --- what tests set
     void SetScreen(int32_t widthPixels, int32_t heightPixels, int dpi);

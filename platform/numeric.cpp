@@ -22,11 +22,6 @@ int32_t ToInt32(double value) {
     return static_cast<int32_t>(r);
 }
 
-bool FitsInt16(double value) {
-    double r = RoundHalfEven(value);
-    return r >= -32768.0 && r <= 32767.0;
-}
-
 int32_t TwipsToPixels(double twips, double twipsPerPixel) {
     if (twipsPerPixel <= 0) return 0;
     return ToInt32(twips / twipsPerPixel);

@@ -20,9 +20,6 @@ double RoundHalfEven(double value);
 // saturate instead of wrapping, so a bad measure never flips sign.
 int32_t ToInt32(double value);
 
-// Rounds half to even; true when the result fits a 16-bit signed store.
-bool FitsInt16(double value);
-
 // Twips to pixels at the given twips-per-pixel factor.
 int32_t TwipsToPixels(double twips, double twipsPerPixel);
 

@@ -25,6 +25,8 @@ public:
 
     // gdi32
     virtual Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    // A region no window took over.
+    virtual bool DeleteObject(Handle object) = 0;
 
     // winmm: returns the MCI error code, 0 on success.
     virtual uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
@@ -32,31 +34,29 @@ public:
 
     // kernel32: process walk
     virtual Handle CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) = 0;
-    virtual bool Process32First(Handle snapshot, ProcessEntry32* entry) = 0;
-    virtual bool Process32Next(Handle snapshot, ProcessEntry32* entry) = 0;
+    virtual bool FirstProcess(Handle snapshot, ProcessEntry32* entry) = 0;
+    virtual bool NextProcess(Handle snapshot, ProcessEntry32* entry) = 0;
     virtual bool CloseHandle(Handle handle) = 0;
 
     // kernel32: initialization files, by their UTF-16 path (the W forms);
     // sections, keys and values are ANSI. `file` may be null (no file
     // name). A write replaces the file in one step: the old file or the
     // new one is there at every moment, never a part of either.
-    virtual uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                             char* buffer, uint32_t size, const char16_t* file) = 0;
-    virtual bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                           const char16_t* file) = 0;
+    virtual uint32_t ReadIniString(const char* section, const char* key, const char* defaultValue,
+                                   char* buffer, uint32_t size, const char16_t* file) = 0;
+    virtual bool WriteIniString(const char* section, const char* key, const char* value,
+                                const char16_t* file) = 0;
 
     // kernel32 / advapi32: names. `size` is in and out, as on the platform.
-    virtual bool GetComputerName(char* buffer, uint32_t* size) = 0;
-    virtual bool GetUserName(char* buffer, uint32_t* size) = 0;
+    virtual bool ComputerName(char* buffer, uint32_t* size) = 0;
+    virtual bool UserName(char* buffer, uint32_t* size) = 0;
 
     // advapi32: registry; results are Win32 error codes.
-    virtual long RegCreateKey(Handle root, const char* subKey, Handle* result) = 0;
-    virtual long RegSetValueEx(Handle key, const char* valueName, uint32_t reserved, uint32_t type,
-                               const uint8_t* data, uint32_t dataLength) = 0;
-    virtual long RegDeleteValue(Handle key, const char* valueName) = 0;
+    virtual long CreateRegKey(Handle root, const char* subKey, Handle* result) = 0;
+    virtual long DeleteRegValue(Handle key, const char* valueName) = 0;
     // Only whether the value exists: 0 when it does, 2 when it does not.
-    virtual long RegQueryValueEx(Handle key, const char* valueName) = 0;
-    virtual long RegCloseKey(Handle key) = 0;
+    virtual long QueryRegValue(Handle key, const char* valueName) = 0;
+    virtual long CloseRegKey(Handle key) = 0;
 
     // shell32
     virtual bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) = 0;
@@ -66,7 +66,7 @@ public:
     // closed with CloseHandle. `lastError` gets the platform's last error
     // after the call: 0 for a new mutex, kErrorAlreadyExists when the name
     // was there already (the handle is valid then too).
-    virtual Handle CreateMutex(const char* name, uint32_t* lastError) = 0;
+    virtual Handle CreateNamedMutex(const char* name, uint32_t* lastError) = 0;
     // Takes the current directory (and, where the platform can, every
     // folder but the system's) out of the search for libraries loaded by
     // name, for the rest of the run.
@@ -91,13 +91,13 @@ public:
     // platform's error (5 denied, 206 a name past the path limit).
     virtual uint32_t CanReplaceFile(const char16_t* path) = 0;
     // True when the folder is there afterwards.
-    virtual bool CreateDirectory(const char16_t* path) = 0;
+    virtual bool MakeDirectory(const char16_t* path) = 0;
     // Fails when `to` is there already; the copy is never read-only.
-    virtual bool CopyFile(const char16_t* from, const char16_t* to) = 0;
+    virtual bool CopyFileTo(const char16_t* from, const char16_t* to) = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
     // advapi32: the REG_SZ data in UTF-16, `dataBytes` with its NUL.
-    virtual long RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
-                                uint32_t dataBytes) = 0;
+    virtual long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                             uint32_t dataBytes) = 0;
 };
 
 }  // namespace sys

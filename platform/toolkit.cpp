@@ -1,3 +1,4 @@
+// The forms toolkit's objects and the runtime that runs their events.
 #include "platform/toolkit.h"
 
 #include <algorithm>
@@ -6,6 +7,16 @@
 #include "platform/backend.h"
 
 namespace tk {
+
+namespace {
+
+// Tab order: by TabIndex, controls with the same index in the order made.
+void SortByTabIndex(std::vector<Control*>& controls) {
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Control
@@ -277,8 +288,11 @@ void Timer::AttachPeer(std::unique_ptr<TimerPeer> peer) { peer_ = std::move(peer
 
 Form::Form(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)) {}
 
-Form::~Form() {
-    // Peers go first: they refer to the objects they mirror.
+Form::~Form() { DropPeers(); }
+
+void Form::DropPeers() {
+    // Peers go before the objects they mirror, the form's own last (its
+    // window is the controls' parent).
     for (auto& t : timers_) t->AttachPeer(nullptr);
     for (auto& c : controls_) c->AttachPeer(nullptr);
     peer_.reset();
@@ -360,8 +374,7 @@ void Form::Realize(bool withControls) {
     for (auto& c : controls_) {
         if (!c->Peer()) order.push_back(c.get());
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+    SortByTabIndex(order);
     for (Control* c : order) c->AttachPeer(peer_->CreateControl(*c));
 }
 
@@ -371,9 +384,7 @@ void Form::RealizeControl(Control& control) {
 }
 
 void Form::Destroy() {
-    for (auto& t : timers_) t->AttachPeer(nullptr);
-    for (auto& c : controls_) c->AttachPeer(nullptr);
-    peer_.reset();
+    DropPeers();
     loaded_ = false;
     visible_ = false;
     active_ = false;
@@ -465,16 +476,15 @@ std::vector<Control*> Form::TabOrder() const {
     for (auto& c : controls_) {
         if (c->Visible() && c->Enabled() && c->Focusable()) order.push_back(c.get());
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+    SortByTabIndex(order);
     return order;
 }
 
 // ---------------------------------------------------------------------------
 // Runtime
 
-Runtime::Runtime(Backend& backend) : backend_(backend) {}
-Runtime::~Runtime() = default;
+Runtime::Runtime(Backend& backend) : backend_(backend) { backend_.Attach(this); }
+Runtime::~Runtime() { backend_.Attach(nullptr); }
 
 ScreenMetrics Runtime::Screen() const {
     if (depth_ == 0) return backend_.Screen();
@@ -496,7 +506,7 @@ float Runtime::TwipsPerPixelX() const { return Screen().twipsPerPixelX; }
 float Runtime::TwipsPerPixelY() const { return Screen().twipsPerPixelY; }
 
 int Runtime::MsgBox(const std::string& prompt, int buttons, const std::optional<std::string>& boxTitle) {
-    return backend_.MessageBox(prompt, buttons, boxTitle ? *boxTitle : title);
+    return backend_.ShowMessageBox(prompt, buttons, boxTitle ? *boxTitle : title);
 }
 
 void Runtime::SetTaskVisible(bool visible) {
@@ -528,7 +538,9 @@ void Runtime::Dispatch(const std::function<void()>& handler) {
         return;
     } catch (...) {
         --depth_;
-        throw;
+        backend_.HandlerFailed();  // rethrows, or stops it here
+        if (depth_ == 0) graveyard_.clear();
+        return;
     }
     --depth_;
     if (depth_ == 0) graveyard_.clear();

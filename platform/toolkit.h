@@ -69,7 +69,7 @@ struct Rect {
 };
 
 // Which part of an object's state changed, so a peer mirrors only that.
-enum class Prop { Bounds, Visible, Enabled, Text, Colors, Font, Value, Items, Selection, Caption, Icon };
+enum class Prop { Bounds, Visible, Enabled, Text, Colors, Font, Value, Items, Selection, Caption };
 
 enum class ControlKind { CommandButton, CheckBox, Label, TextBox, ListBox, PictureBox };
 
@@ -416,6 +416,7 @@ private:
     template <class T>
     T& Add(std::string name, Rect place, int index);
     void Destroy();
+    void DropPeers();
 
     Runtime& runtime_;
     std::string name_;
@@ -481,7 +482,9 @@ public:
 
     // Screen, as the backend reads it: once per event, so a change of
     // resolution (which the platform may make without a notice) shows at
-    // the next event, and every read inside one handler agrees.
+    // the next event, and the reads of one handler agree until it waits
+    // in a message box or menu while other events run. Outside any event
+    // each call reads afresh.
     Twips ScreenWidth() const;
     Twips ScreenHeight() const;
     float TwipsPerPixelX() const;
@@ -503,8 +506,9 @@ public:
     bool Ended() const { return ended_; }
 
     // Every event from a backend runs through here: nothing runs after
-    // the end, and windows unloaded inside a handler are freed once no
-    // handler is running.
+    // the end, windows unloaded inside a handler are freed once no handler
+    // is running, and an exception a handler lets out goes on or stops
+    // here as the backend says (Backend::HandlerFailed).
     void Dispatch(const std::function<void()>& handler);
     void Bury(std::unique_ptr<Form> form);
 

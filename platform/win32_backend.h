@@ -14,7 +14,8 @@
 //   - Task list: a form shows in the taskbar only with WS_EX_APPWINDOW,
 //     since every form is owned. SetTaskVisible(false) clears that style
 //     on all forms (and keeps it off for forms created later).
-//   - Controls as child windows, in tab order: command buttons (owner-drawn
+//   - Controls as child windows, in tab order, one peer class per kind,
+//     chosen once when the window is made: command buttons (owner-drawn
 //     when graphical: filled with BackColor, 3D edge, access key always
 //     underlined), auto check boxes, labels (own class: opaque, wrapped,
 //     access key underlined, never focused), edits (multi-line, read-only
@@ -37,16 +38,19 @@
 //     the first in tab order. Showing a captioned form that is shown
 //     already restores it if minimized and makes it the foreground window.
 //   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.
-//   - The screen's size, read afresh at each event handled (the platform
-//     may change it without a notice); Covered() walks the windows above
-//     a form.
+//   - The screen's size, read afresh on each call (the platform may change
+//     it without a notice; the runtime asks once per event); Covered()
+//     walks the windows above a form.
 //   - Message boxes (task-modal), popup menus at the pointer (owned by
 //     the application window, left button only), ending the
 //     process, and the message loop, which ends when the last form is gone.
 //
-// Every event reaches the toolkit through Runtime::Dispatch. Moves and
-// resizes made by the user are not reported back: the program never moves
-// a window the user can drag.
+// Every event reaches the toolkit through Runtime::Dispatch, which stops
+// any exception a handler lets out (HandlerFailed), so none unwinds through
+// the platform. Moves and resizes made by the user are not reported back:
+// the program never moves a window the user can drag. A window, class,
+// timer or icon the platform refuses to make is reported in debug builds
+// (win32_check.h). The parts live in the files win32_peers.h lists.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +61,9 @@
 
 namespace tk {
 
+// The backend's windows, timers and resources (win32_peers.h).
+struct Win32State;
+
 class Win32Backend : public Backend {
 public:
     Win32Backend();
@@ -64,15 +71,17 @@ public:
     Win32Backend(const Win32Backend&) = delete;
     Win32Backend& operator=(const Win32Backend&) = delete;
 
+    void Attach(Runtime* runtime) override;
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
     ScreenMetrics Screen() override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
-    int MessageBox(const std::string& prompt, int buttons, const std::string& title) override;
+    int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override;
     void EndProgram() override;
+    void HandlerFailed() override;
 
     // The message loop; returns the exit code of WM_QUIT.
     int Run();
@@ -85,13 +94,9 @@ public:
     int DpiX() const;
     int DpiY() const;
 
-    struct State;
-
 private:
+    using State = Win32State;
     std::unique_ptr<State> state_;
 };
-
-// Runs the loop of the runtime's backend, which must be a Win32Backend.
-int RunMessageLoop(Runtime& runtime);
 
 }  // namespace tk

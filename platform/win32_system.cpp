@@ -10,27 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32_handles.h"
+
 // Newer than the oldest headers this builds with; the values are the
 // platform's.
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
-
-// windows.h maps these names to their A/W variants; the interface uses the
-// plain names and calls the ANSI functions explicitly below.
-#undef GetUserName
-#undef GetComputerName
-#undef GetPrivateProfileString
-#undef WritePrivateProfileString
-#undef RegCreateKey
-#undef RegSetValueEx
-#undef RegDeleteValue
-#undef RegQueryValueEx
-#undef Process32First
-#undef Process32Next
-#undef CreateDirectory
-#undef CopyFile
-#undef CreateMutex
 
 namespace sys {
 
@@ -78,6 +64,8 @@ Handle Win32System::CreateEllipticRgn(int32_t left, int32_t top, int32_t right, 
     return Of(::CreateEllipticRgn(left, top, right, bottom));
 }
 
+bool Win32System::DeleteObject(Handle object) { return ::DeleteObject(As<HGDIOBJ>(object)) != FALSE; }
+
 uint32_t Win32System::MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
                                     Handle callbackWindow) {
     // winmm, and the libraries it pulls in, load only when a door button
@@ -109,53 +97,48 @@ bool WalkStep(BOOL(WINAPI* step)(HANDLE, LPPROCESSENTRY32), HANDLE snapshot, Pro
 }
 }  // namespace
 
-bool Win32System::Process32First(Handle snapshot, ProcessEntry32* entry) {
+bool Win32System::FirstProcess(Handle snapshot, ProcessEntry32* entry) {
     return WalkStep(::Process32First, As<HANDLE>(snapshot), entry);
 }
 
-bool Win32System::Process32Next(Handle snapshot, ProcessEntry32* entry) {
+bool Win32System::NextProcess(Handle snapshot, ProcessEntry32* entry) {
     return WalkStep(::Process32Next, As<HANDLE>(snapshot), entry);
 }
 
 bool Win32System::CloseHandle(Handle handle) { return ::CloseHandle(As<HANDLE>(handle)) != FALSE; }
 
-bool Win32System::GetComputerName(char* buffer, uint32_t* size) {
+bool Win32System::ComputerName(char* buffer, uint32_t* size) {
     DWORD n = size ? *size : 0;
     BOOL ok = ::GetComputerNameA(buffer, &n);
     if (size) *size = n;
     return ok != FALSE;
 }
 
-bool Win32System::GetUserName(char* buffer, uint32_t* size) {
+bool Win32System::UserName(char* buffer, uint32_t* size) {
     DWORD n = size ? *size : 0;
     BOOL ok = ::GetUserNameA(buffer, &n);
     if (size) *size = n;
     return ok != FALSE;
 }
 
-long Win32System::RegCreateKey(Handle root, const char* subKey, Handle* result) {
+long Win32System::CreateRegKey(Handle root, const char* subKey, Handle* result) {
     HKEY key = nullptr;
     LONG rc = ::RegCreateKeyA(Key(root), subKey, &key);
     if (result) *result = rc == ERROR_SUCCESS ? Of(key) : 0;
     return rc;
 }
 
-long Win32System::RegSetValueEx(Handle key, const char* valueName, uint32_t reserved, uint32_t type,
-                                const uint8_t* data, uint32_t dataLength) {
-    return ::RegSetValueExA(Key(key), valueName, reserved, type, data, dataLength);
-}
-
-long Win32System::RegDeleteValue(Handle key, const char* valueName) {
+long Win32System::DeleteRegValue(Handle key, const char* valueName) {
     return ::RegDeleteValueA(Key(key), valueName);
 }
 
-long Win32System::RegQueryValueEx(Handle key, const char* valueName) {
+long Win32System::QueryRegValue(Handle key, const char* valueName) {
     // No buffers: only whether the value exists (ERROR_SUCCESS or
     // ERROR_FILE_NOT_FOUND).
     return ::RegQueryValueExA(Key(key), valueName, nullptr, nullptr, nullptr, nullptr);
 }
 
-long Win32System::RegCloseKey(Handle key) { return ::RegCloseKey(Key(key)); }
+long Win32System::CloseRegKey(Handle key) { return ::RegCloseKey(Key(key)); }
 
 bool Win32System::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
     if (!data) return ::Shell_NotifyIconA(message, nullptr) != FALSE;
@@ -199,9 +182,10 @@ std::wstring ScratchFor(const std::wstring& file) {
 }
 
 bool ReadWhole(const std::wstring& file, std::string* data, DWORD* error) {
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    win::ScopedHandle h(::CreateFileW(file.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.Get() == INVALID_HANDLE_VALUE) {
         *error = ::GetLastError();
         return false;
     }
@@ -209,35 +193,33 @@ bool ReadWhole(const std::wstring& file, std::string* data, DWORD* error) {
     char chunk[4096];
     DWORD got = 0;
     bool ok = true;
-    while ((ok = ::ReadFile(h, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) data->append(chunk, got);
+    while ((ok = ::ReadFile(h.Get(), chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0)
+        data->append(chunk, got);
     *error = ok ? 0 : ::GetLastError();
-    ::CloseHandle(h);
     return ok;
 }
 
 bool WriteWhole(const std::wstring& file, const std::string& data) {
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    win::ScopedHandle h(
+        ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.Get() == INVALID_HANDLE_VALUE) return false;
     DWORD put = 0;
-    bool ok = data.empty() || (::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) != FALSE &&
-                               put == data.size());
-    ::CloseHandle(h);
-    return ok;
+    return data.empty() ||
+           (::WriteFile(h.Get(), data.data(), static_cast<DWORD>(data.size()), &put, nullptr) != FALSE &&
+            put == data.size());
 }
 
 // On the disk before the rename makes it the settings file.
 void Flush(const std::wstring& file) {
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    ::FlushFileBuffers(h);
-    ::CloseHandle(h);
+    win::ScopedHandle h(::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.Get() != INVALID_HANDLE_VALUE) ::FlushFileBuffers(h.Get());
 }
 
 }  // namespace
 
-uint32_t Win32System::GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                              char* buffer, uint32_t size, const char16_t* file) {
+uint32_t Win32System::ReadIniString(const char* section, const char* key, const char* defaultValue,
+                                    char* buffer, uint32_t size, const char16_t* file) {
     if (!buffer || size == 0) return 0;
     std::wstring s = FromAnsi(section), k = FromAnsi(key), d = FromAnsi(defaultValue);
     std::vector<wchar_t> wide(size + 1, L'\0');
@@ -256,8 +238,8 @@ uint32_t Win32System::GetPrivateProfileString(const char* section, const char* k
     return static_cast<uint32_t>(ansi.size());
 }
 
-bool Win32System::WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                            const char16_t* file) {
+bool Win32System::WriteIniString(const char* section, const char* key, const char* value,
+                                 const char16_t* file) {
     std::wstring s = FromAnsi(section), k = FromAnsi(key), v = FromAnsi(value);
     if (!file) return ::WritePrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(value, v), nullptr);
     // The profile functions rewrite the whole file in place, and a process
@@ -345,28 +327,27 @@ bool Win32System::CloseFile(Handle file) { return ::CloseHandle(As<HANDLE>(file)
 uint32_t Win32System::CanReplaceFile(const char16_t* path) {
     std::wstring target = W(path);
     if (target.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-    HANDLE probe = ::CreateFileW(ScratchFor(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return ::GetLastError();
-    ::CloseHandle(probe);
+    {
+        win::ScopedHandle probe(::CreateFileW(ScratchFor(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (probe.Get() == INVALID_HANDLE_VALUE) return ::GetLastError();
+    }  // closed, and so deleted
     DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // not there yet: it will be made
     if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
-    HANDLE h = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        ::CloseHandle(h);
-        return 0;
-    }
+    win::ScopedHandle h(::CreateFileW(target.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.Get() != INVALID_HANDLE_VALUE) return 0;
     DWORD error = ::GetLastError();
     return error == ERROR_SHARING_VIOLATION ? 0 : error;
 }
 
-bool Win32System::CreateDirectory(const char16_t* path) {
+bool Win32System::MakeDirectory(const char16_t* path) {
     return ::CreateDirectoryW(W(path), nullptr) != FALSE || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool Win32System::CopyFile(const char16_t* from, const char16_t* to) {
+bool Win32System::CopyFileTo(const char16_t* from, const char16_t* to) {
     if (!::CopyFileW(W(from), W(to), TRUE)) return false;
     // The copy is there to be written: it does not keep the read-only mark
     // that may be why the original could not be.
@@ -378,8 +359,8 @@ bool Win32System::CopyFile(const char16_t* from, const char16_t* to) {
 
 void Win32System::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
 
-long Win32System::RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
-                                 uint32_t dataBytes) {
+long Win32System::SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                              uint32_t dataBytes) {
     std::wstring name = FromAnsi(valueName);
     return ::RegSetValueExW(Key(key), OrNull(valueName, name), 0, type, reinterpret_cast<const BYTE*>(data),
                             dataBytes);
@@ -408,7 +389,7 @@ std::wstring SystemDirectory() {
 
 }  // namespace
 
-Handle Win32System::CreateMutex(const char* name, uint32_t* lastError) {
+Handle Win32System::CreateNamedMutex(const char* name, uint32_t* lastError) {
     ::SetLastError(ERROR_SUCCESS);
     HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name);
     if (lastError) *lastError = ::GetLastError();

@@ -2,7 +2,7 @@
 //
 // Implements:
 //   user32    GetCursorPos, BringWindowToTop, SetWindowRgn
-//   gdi32     CreateEllipticRgn
+//   gdi32     CreateEllipticRgn, DeleteObject
 //   winmm     mciSendStringA (loaded on first use, from the system folder)
 //   kernel32  CreateToolhelp32Snapshot, Process32First, Process32Next (ANSI),
 //             CloseHandle, GetComputerNameA
@@ -11,16 +11,17 @@
 //             and MoveFileExW), CreateFileW, CreateDirectoryW, CopyFileW
 //   user32    CharLowerBuffW
 //   shell32   SHGetFolderPathW (looked up at run time)
-//   advapi32  RegSetValueExW
-//   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExA, RegDeleteValueA,
-//             RegQueryValueExA (existence only), RegCloseKey
+//   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExW (REG_SZ in UTF-16),
+//             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey
 //   shell32   Shell_NotifyIconA (88-byte first-version record)
 //   kernel32  CreateMutexA; SetDefaultDllDirectories and SetDllDirectoryW
 //             where the platform has them (looked up at run time)
 //
 // Results keep the platform's meaning: the snapshot call returns
 // INVALID_HANDLE_VALUE (0xFFFFFFFF) as is, registry calls return Win32
-// error codes, BOOL results become bool. Nothing is checked or retried here.
+// error codes, BOOL results become bool. No call is retried here (the
+// settings primitives wait out a held file themselves); where a wrapper
+// makes more than its one call, system.h says what it adds.
 #pragma once
 
 #include "platform/system.h"
@@ -34,33 +35,32 @@ public:
     int32_t SetWindowRgn(Handle window, Handle region, int32_t redraw) override;
 
     Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    bool DeleteObject(Handle object) override;
 
     uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
                            Handle callbackWindow) override;
 
     Handle CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
-    bool Process32First(Handle snapshot, ProcessEntry32* entry) override;
-    bool Process32Next(Handle snapshot, ProcessEntry32* entry) override;
+    bool FirstProcess(Handle snapshot, ProcessEntry32* entry) override;
+    bool NextProcess(Handle snapshot, ProcessEntry32* entry) override;
     bool CloseHandle(Handle handle) override;
 
-    uint32_t GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                                     uint32_t size, const char16_t* file) override;
-    bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                   const char16_t* file) override;
+    uint32_t ReadIniString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                           uint32_t size, const char16_t* file) override;
+    bool WriteIniString(const char* section, const char* key, const char* value,
+                        const char16_t* file) override;
 
-    bool GetComputerName(char* buffer, uint32_t* size) override;
-    bool GetUserName(char* buffer, uint32_t* size) override;
+    bool ComputerName(char* buffer, uint32_t* size) override;
+    bool UserName(char* buffer, uint32_t* size) override;
 
-    long RegCreateKey(Handle root, const char* subKey, Handle* result) override;
-    long RegSetValueEx(Handle key, const char* valueName, uint32_t reserved, uint32_t type, const uint8_t* data,
-                       uint32_t dataLength) override;
-    long RegDeleteValue(Handle key, const char* valueName) override;
-    long RegQueryValueEx(Handle key, const char* valueName) override;
-    long RegCloseKey(Handle key) override;
+    long CreateRegKey(Handle root, const char* subKey, Handle* result) override;
+    long DeleteRegValue(Handle key, const char* valueName) override;
+    long QueryRegValue(Handle key, const char* valueName) override;
+    long CloseRegKey(Handle key) override;
 
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
 
-    Handle CreateMutex(const char* name, uint32_t* lastError) override;
+    Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     void RestrictLibrarySearch() override;
     // Own path, settings file and autostart value in UTF-16.
     std::u16string OwnExecutablePath() override;
@@ -69,11 +69,11 @@ public:
     Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
     bool CloseFile(Handle file) override;
     uint32_t CanReplaceFile(const char16_t* path) override;
-    bool CreateDirectory(const char16_t* path) override;
-    bool CopyFile(const char16_t* from, const char16_t* to) override;
+    bool MakeDirectory(const char16_t* path) override;
+    bool CopyFileTo(const char16_t* from, const char16_t* to) override;
     void Sleep(uint32_t milliseconds) override;
-    long RegSetValueExW(Handle key, const char* valueName, uint32_t type, const char16_t* data,
-                        uint32_t dataBytes) override;
+    long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                     uint32_t dataBytes) override;
 };
 
 // Loads a library of the system folder by its file name, never one from

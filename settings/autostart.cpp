@@ -1,5 +1,7 @@
 #include "settings/autostart.h"
 
+#include "platform/system_handles.h"
+
 namespace autostart {
 
 const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -7,26 +9,24 @@ const char* const kValueName = "Talvora1.0";
 
 bool SaveRegString(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName,
                    const std::u16string& data) {
-    sys::Handle key = 0;
-    if (system.RegCreateKey(root, subKey.c_str(), &key) != sys::kErrorSuccess) return false;
+    sys::Handle opened = 0;
+    if (system.CreateRegKey(root, subKey.c_str(), &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(system, opened);
     // In UTF-16: the path in the ANSI code page could name another folder.
-    long result = system.RegSetValueExW(key, valueName.c_str(), sys::kRegSz, data.c_str(),
-                                        static_cast<uint32_t>((data.size() + 1) * sizeof(char16_t)));
-    system.RegCloseKey(key);
+    long result = system.SetRegValue(key.Get(), valueName.c_str(), sys::kRegSz, data.c_str(),
+                                     static_cast<uint32_t>((data.size() + 1) * sizeof(char16_t)));
     return result == sys::kErrorSuccess;
 }
 
 bool DeleteRegValue(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName) {
-    sys::Handle key = 0;
-    long opened = system.RegCreateKey(root, subKey.c_str(), &key);
-    if (opened != sys::kErrorSuccess) return false;
-    long result = system.RegDeleteValue(key, valueName.c_str());
+    sys::Handle opened = 0;
+    if (system.CreateRegKey(root, subKey.c_str(), &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(system, opened);
+    long result = system.DeleteRegValue(key.Get(), valueName.c_str());
     // Without the right to write, the delete fails even for a value that
     // is not there; only a value still present is a failure.
-    bool gone = result == sys::kErrorSuccess || result == sys::kErrorFileNotFound ||
-                system.RegQueryValueEx(key, valueName.c_str()) == sys::kErrorFileNotFound;
-    system.RegCloseKey(key);
-    return gone;
+    return result == sys::kErrorSuccess || result == sys::kErrorFileNotFound ||
+           system.QueryRegValue(key.Get(), valueName.c_str()) == sys::kErrorFileNotFound;
 }
 
 std::u16string RunCommandFor(const std::u16string& exePath) { return u"\"" + exePath + u"\""; }

@@ -59,8 +59,8 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
         }
         buffer.SettingValue.assign(kBufferLength, '\0');
         std::vector<char> raw(kBufferLength + 1, '\0');
-        uint32_t count = system.GetPrivateProfileString(section, key, defaultValue, raw.data(),
-                                                        kBufferLength, FileArgument(settingsPath));
+        uint32_t count = system.ReadIniString(section, key, defaultValue, raw.data(),
+                                              kBufferLength, FileArgument(settingsPath));
         if (guard != sys::kInvalidHandle) system.CloseFile(guard);
         if (count > kBufferLength) count = kBufferLength;  // never trust a count past the buffer
         buffer.SettingLength = static_cast<int32_t>(count);
@@ -72,14 +72,14 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
 
 bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
                   const char* value, FileTrouble* trouble) {
-    bool stored = system.WritePrivateProfileString(section, key, value, FileArgument(settingsPath));
+    bool stored = system.WriteIniString(section, key, value, FileArgument(settingsPath));
     bool patient = !(trouble && (trouble->readFailed || trouble->writeFailed)) && !settingsPath.empty();
     // Only a file held by another program is worth the wait; a read-only
     // file or folder stays so.
     for (uint32_t waited = 0; !stored && patient && waited < kPatienceMs && Unopenable(system, settingsPath);
          waited += kStepMs) {
         system.Sleep(kStepMs);
-        stored = system.WritePrivateProfileString(section, key, value, FileArgument(settingsPath));
+        stored = system.WriteIniString(section, key, value, FileArgument(settingsPath));
     }
     if (!stored && trouble) trouble->writeFailed = true;
     return stored;
@@ -96,14 +96,14 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe) {
     if (h != sys::kInvalidHandle) system.CloseFile(h);
     if (h != sys::kInvalidHandle || !Missing(error)) return own;  // kept there already
     // The first time: the folder, and the preferences stored so far.
-    system.CreateDirectory(base.c_str());
-    if (!system.CreateDirectory(folder.c_str()) || system.CanReplaceFile(own.c_str()) != 0) return besideExe;
+    system.MakeDirectory(base.c_str());
+    if (!system.MakeDirectory(folder.c_str()) || system.CanReplaceFile(own.c_str()) != 0) return besideExe;
     h = system.OpenFileShared(besideExe.c_str(), &error);
     if (h != sys::kInvalidHandle) {
         system.CloseFile(h);
         // A file that cannot be copied now stays the one to read, or its
         // preferences would give way to a first run's.
-        if (!system.CopyFile(besideExe.c_str(), own.c_str())) return besideExe;
+        if (!system.CopyFileTo(besideExe.c_str(), own.c_str())) return besideExe;
     } else if (!Missing(error)) {
         return besideExe;
     }

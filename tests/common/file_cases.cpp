@@ -19,12 +19,12 @@ std::vector<FileCaseOutcome> RunFileCases(FileWorld& world) {
     auto read = [&](const std::string& path) {
         char buffer[256] = {};
         std::u16string file = sys::Utf16(path);
-        uint32_t n = system.GetPrivateProfileString("GENERAL", "EXISTEESTEARCHIVO", "-1", buffer, 255, file.c_str());
+        uint32_t n = system.ReadIniString("GENERAL", "EXISTEESTEARCHIVO", "-1", buffer, 255, file.c_str());
         return std::string(buffer, n);
     };
     auto write = [&](const std::string& path, const char* value) {
         std::u16string file = sys::Utf16(path);
-        return system.WritePrivateProfileString("GENERAL", "EXISTEESTEARCHIVO", value, file.c_str());
+        return system.WriteIniString("GENERAL", "EXISTEESTEARCHIVO", value, file.c_str());
     };
     auto open = [&](const std::string& path) {
         uint32_t error = 0;
@@ -71,12 +71,12 @@ std::vector<FileCaseOutcome> RunFileCases(FileWorld& world) {
     check("nor written", write(locked, "0") ? "stored" : "failed", "failed");
     const std::string copy = unicode + "\\copia.kvr";
     std::u16string from = sys::Utf16(locked), to = sys::Utf16(copy);
-    check("its copy is made", system.CopyFile(from.c_str(), to.c_str()) ? "copied" : "failed", "copied");
+    check("its copy is made", system.CopyFileTo(from.c_str(), to.c_str()) ? "copied" : "failed", "copied");
     check("with its bytes", world.Get(copy).value_or("(none)"), stored);
     check("and can be written", replaceable(copy), "0");
-    check("a copy onto a file that is there fails", system.CopyFile(from.c_str(), to.c_str()) ? "copied" : "failed",
+    check("a copy onto a file that is there fails", system.CopyFileTo(from.c_str(), to.c_str()) ? "copied" : "failed",
           "failed");
     std::u16string again = sys::Utf16(unicode);
-    check("making a folder that is there", system.CreateDirectory(again.c_str()) ? "there" : "failed", "there");
+    check("making a folder that is there", system.MakeDirectory(again.c_str()) ? "there" : "failed", "there");
     return out;
 }

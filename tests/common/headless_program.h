@@ -13,6 +13,4 @@ struct HeadlessProgram {
     tk::Runtime runtime{backend};
     sys::FakeSystem system;
     Program program{runtime, system};
-
-    HeadlessProgram() { backend.SetRuntime(&runtime); }
 };

@@ -33,7 +33,7 @@ std::vector<uint32_t> RunMutexCase(sys::System& system, const MutexCase& c, cons
         size_t ns = name.rfind('\\');
         name.insert(ns == std::string::npos ? 0 : ns + 1, prefix);
         uint32_t error = 0;
-        sys::Handle h = system.CreateMutex(name.c_str(), &error);
+        sys::Handle h = system.CreateNamedMutex(name.c_str(), &error);
         errors.push_back(h ? error : 0xFFFFFFFFu);
         handles.push_back(h);
     }

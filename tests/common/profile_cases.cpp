@@ -86,12 +86,12 @@ ProfileOutcome RunProfileCase(sys::System& system, const ProfileCase& c, const s
     for (const ProfileOp& op : c.ops) {
         if (op.kind == ProfileOp::Read) {
             std::vector<char> buffer(op.size + 1, '\x5a');
-            uint32_t count = system.GetPrivateProfileString(op.section, op.key, op.value, buffer.data(), op.size,
-                                                            file.c_str());
+            uint32_t count = system.ReadIniString(op.section, op.key, op.value, buffer.data(), op.size,
+                                                  file.c_str());
             out.counts.push_back(count);
             out.reads.emplace_back(buffer.data(), count < buffer.size() ? count : buffer.size());
         } else {
-            system.WritePrivateProfileString(op.section, op.key, op.value, file.c_str());
+            system.WriteIniString(op.section, op.key, op.value, file.c_str());
         }
     }
     out.file = getFile();

@@ -18,15 +18,15 @@ const char* const kFirstRun =
 class ForwardingSystem : public sys::FakeSystem {
 public:
     explicit ForwardingSystem(sys::System* ini) : ini_(ini) {}
-    uint32_t GetPrivateProfileString(const char* section, const char* key, const char* def, char* buffer,
-                                     uint32_t size, const char16_t* file) override {
-        uint32_t n = FakeSystem::GetPrivateProfileString(section, key, def, buffer, size, file);
-        return ini_ ? ini_->GetPrivateProfileString(section, key, def, buffer, size, file) : n;
+    uint32_t ReadIniString(const char* section, const char* key, const char* def, char* buffer,
+                           uint32_t size, const char16_t* file) override {
+        uint32_t n = FakeSystem::ReadIniString(section, key, def, buffer, size, file);
+        return ini_ ? ini_->ReadIniString(section, key, def, buffer, size, file) : n;
     }
-    bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                   const char16_t* file) override {
-        bool ok = FakeSystem::WritePrivateProfileString(section, key, value, file);
-        return ini_ ? ini_->WritePrivateProfileString(section, key, value, file) : ok;
+    bool WriteIniString(const char* section, const char* key, const char* value,
+                        const char16_t* file) override {
+        bool ok = FakeSystem::WriteIniString(section, key, value, file);
+        return ini_ ? ini_->WriteIniString(section, key, value, file) : ok;
     }
 
 private:
@@ -62,7 +62,6 @@ StartupOutcome RunStartupCase(const StartupCase& c, sys::System* ini, const std:
                               const std::function<std::optional<std::string>(const std::string&)>& getFile) {
     tk::HeadlessBackend backend;
     tk::Runtime runtime{backend};
-    backend.SetRuntime(&runtime);
     ForwardingSystem system(ini);
     system.processes = {"explorer.exe", "talvo.exe"};
     system.ownPath = folder + "\\talvo.exe";

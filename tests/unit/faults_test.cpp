@@ -32,11 +32,11 @@ struct RawWalkSystem : sys::FakeSystem {
     std::vector<std::string> records;  // each up to 260 bytes, copied as is
     size_t next = 0;
 
-    bool Process32First(sys::Handle snapshot, sys::ProcessEntry32* entry) override {
+    bool FirstProcess(sys::Handle snapshot, sys::ProcessEntry32* entry) override {
         next = 0;
-        return Process32Next(snapshot, entry);
+        return NextProcess(snapshot, entry);
     }
-    bool Process32Next(sys::Handle, sys::ProcessEntry32* entry) override {
+    bool NextProcess(sys::Handle, sys::ProcessEntry32* entry) override {
         if (next >= records.size()) return false;
         const std::string& r = records[next++];
         std::memset(entry->szExeFile, 'Z', sizeof entry->szExeFile);  // leftovers past a NUL
@@ -50,8 +50,8 @@ struct RawWalkSystem : sys::FakeSystem {
 struct RefusingSystem : sys::FakeSystem {
     std::set<sys::Handle> unopenable;
 
-    long RegCreateKey(sys::Handle root, const char* subKey, sys::Handle* result) override {
-        if (!unopenable.count(root)) return FakeSystem::RegCreateKey(root, subKey, result);
+    long CreateRegKey(sys::Handle root, const char* subKey, sys::Handle* result) override {
+        if (!unopenable.count(root)) return FakeSystem::CreateRegKey(root, subKey, result);
         log.push_back("RegCreateKey refused");
         *result = 0;
         return sys::kErrorAccessDenied;

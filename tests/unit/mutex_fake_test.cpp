@@ -18,14 +18,14 @@ TEST(FakeMutex, OtherProcessesAndNamespaces) {
     fake.mutexesElsewhere = {"Global\\a"};
     fake.mutexesDenied = {"Global\\b"};
     uint32_t error = 1;
-    EXPECT_NE(fake.CreateMutex("Global\\a", &error), 0u);
+    EXPECT_NE(fake.CreateNamedMutex("Global\\a", &error), 0u);
     EXPECT_EQ(error, 183u);
-    EXPECT_EQ(fake.CreateMutex("Global\\b", &error), 0u);
+    EXPECT_EQ(fake.CreateNamedMutex("Global\\b", &error), 0u);
     EXPECT_EQ(error, 5u);
     fake.globalNamespace = false;
-    EXPECT_EQ(fake.CreateMutex("Global\\c", &error), 0u);
+    EXPECT_EQ(fake.CreateNamedMutex("Global\\c", &error), 0u);
     EXPECT_EQ(error, 3u);
-    EXPECT_NE(fake.CreateMutex("c", &error), 0u);
+    EXPECT_NE(fake.CreateNamedMutex("c", &error), 0u);
     EXPECT_EQ(error, 0u);
     EXPECT_EQ(fake.MutexesHeld(), (std::multiset<std::string>{"Global\\a", "c"}));
 }

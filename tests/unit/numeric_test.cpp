@@ -15,8 +15,8 @@ TEST(Numeric, Int32StoreSaturatesInsteadOfWrapping) {
     EXPECT_EQ(tk::ToInt32(3e10), INT32_MAX);
     EXPECT_EQ(tk::ToInt32(-3e10), INT32_MIN);
     EXPECT_EQ(tk::ToInt32(58335.0), 58335);  // past 16 bits, still exact
-    EXPECT_FALSE(tk::FitsInt16(32767.5));    // rounds to 32768
-    EXPECT_TRUE(tk::FitsInt16(32766.5));     // rounds to 32766
+    EXPECT_EQ(tk::RoundHalfEven(32767.5), 32768);  // past 16 bits
+    EXPECT_EQ(tk::RoundHalfEven(32766.5), 32766);  // within them
 }
 
 TEST(Numeric, TwipsPerPixelFollowsDpi) {

@@ -16,6 +16,6 @@ TEST(FakeProfile, FollowsTheSharedTable) {
 
 TEST(FakeProfile, NoFileNameMeansTheWindowsFile) {
     sys::FakeSystem fake;
-    fake.WritePrivateProfileString("GENERAL", "EXISTEESTEARCHIVO", "1", nullptr);
+    fake.WriteIniString("GENERAL", "EXISTEESTEARCHIVO", "1", nullptr);
     EXPECT_EQ(fake.files.count("win.ini"), 1u);
 }

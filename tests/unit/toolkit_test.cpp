@@ -53,7 +53,6 @@ struct ToolkitFixture : ::testing::Test {
         ++made;
         return std::make_unique<TestForm>(runtime, &events);
     }};
-    ToolkitFixture() { backend.SetRuntime(&runtime); }
 };
 
 }  // namespace

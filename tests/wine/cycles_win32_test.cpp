@@ -46,12 +46,12 @@ public:
     int fillers = 0;
 
     std::u16string OwnExecutablePath() override { return sys::Utf16(ownPath); }
-    bool Process32First(sys::Handle snapshot, sys::ProcessEntry32* entry) override {
+    bool FirstProcess(sys::Handle snapshot, sys::ProcessEntry32* entry) override {
         extra_ = 0;
-        return Win32System::Process32First(snapshot, entry) || Extra(entry);
+        return Win32System::FirstProcess(snapshot, entry) || Extra(entry);
     }
-    bool Process32Next(sys::Handle snapshot, sys::ProcessEntry32* entry) override {
-        if (extra_ == 0 && Win32System::Process32Next(snapshot, entry)) return true;
+    bool NextProcess(sys::Handle snapshot, sys::ProcessEntry32* entry) override {
+        if (extra_ == 0 && Win32System::NextProcess(snapshot, entry)) return true;
         return Extra(entry);
     }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,30 @@ TEST_F(Win32BackendTest, AltLetterAndClicksReachTheButtons) {
     SendMessageA(cHwnd, WM_LBUTTONUP, 0, 0x00050005);
     EXPECT_EQ(clicksC, 5);
     EXPECT_EQ(clicksA, 2);
+}
+
+// A handler's exception stops where the platform called in: the sender
+// of the message gets its answer, and the next events run as before.
+TEST_F(Win32BackendTest, AnExceptionFromAHandlerStopsAtTheWindowProcedure) {
+    int clicks = 0;
+    tk::CommandButton* button = nullptr;
+    auto form = Load([&](TestForm& f) {
+        f.design = {0, 0, 3000, 2000};
+        button = &f.AddCommandButton("Command1", {0, 0, 1200, 400});
+        button->SetCaption("&B");
+        button->onClick = [&] {
+            ++clicks;
+            throw std::runtime_error("a handler failed");
+        };
+    });
+    form->SetVisible(true);
+    HWND hwnd = Hwnd(button->hWnd());
+    SendMessageA(hwnd, BM_CLICK, 0, 0);  // straight into the window procedures
+    EXPECT_EQ(clicks, 1);
+    for (int expected : {2, 3}) {  // through the message loop's DispatchMessageA
+        PostMessageA(hwnd, BM_CLICK, 0, 0);
+        EXPECT_TRUE(PumpUntil([&] { return clicks == expected; })) << expected;
+    }
 }
 
 TEST_F(Win32BackendTest, UserInputReachesTheObjectsAndTheirChangesReachTheWindows) {

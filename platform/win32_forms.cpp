@@ -1,0 +1,245 @@
+// Forms as top-level windows owned by the hidden application window.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/win32_check.h"
+#include "platform/win32_peers.h"
+
+namespace tk {
+
+DWORD FormStyle(const Form& form) {
+    return (form.border == BorderStyle::None ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
+}
+
+DWORD FormExStyle(const Form& form, bool taskVisible) {
+    DWORD ex = 0;
+    if (form.border == BorderStyle::None && !form.showInTaskbar) ex |= WS_EX_TOOLWINDOW;
+    if (form.showInTaskbar && taskVisible) ex |= WS_EX_APPWINDOW;
+    return ex;
+}
+
+std::string WindowText(HWND hwnd) {
+    int n = GetWindowTextLengthA(hwnd);
+    std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
+    int got = GetWindowTextA(hwnd, &text[0], n + 1);
+    text.resize(static_cast<size_t>(std::max(got, 0)));
+    return text;
+}
+
+Win32FormPeer::Win32FormPeer(Win32State& st, Form& form) : st_(st), form_(form) {
+    RECT r = OuterRect();
+    hwnd_ = CreateWindowExA(FormExStyle(form, st_.taskVisible), kFormClass, form.Caption().c_str(), FormStyle(form),
+                            r.left, r.top, r.right, r.bottom, st_.app, nullptr, st_.instance, nullptr);
+    TALVORA_CHECK(hwnd_ != nullptr, "CreateWindowExA failed for a form");
+    if (!hwnd_) return;
+    SetPropA(hwnd_, kFormProp, this);
+    LoadIcons();
+    st_.forms.push_back(this);
+    if (form.Visible()) Show();
+}
+
+Win32FormPeer::~Win32FormPeer() {
+    st_.forms.erase(std::remove(st_.forms.begin(), st_.forms.end(), this), st_.forms.end());
+    if (hwnd_) {
+        RemovePropA(hwnd_, kFormProp);
+        DestroyWindow(hwnd_);
+    }
+    bigIcon_.Reset();
+    smallIcon_.Reset();
+    // As with any forms program: the last window gone ends the loop.
+    if (hwnd_ && st_.forms.empty()) PostQuitMessage(0);
+}
+
+std::unique_ptr<ControlPeer> Win32FormPeer::CreateControl(Control& control) {
+    // The toolkit creates controls in tab order; new children go to the
+    // bottom of the Z-order, so the Z-order follows the tab order.
+    return CreateControlPeer(st_, control, hwnd_, ++nextId_);
+}
+
+void Win32FormPeer::Sync(Prop prop) {
+    if (!hwnd_) return;
+    switch (prop) {
+        case Prop::Bounds: {
+            RECT r = OuterRect();
+            SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        }
+        case Prop::Visible:
+            if (form_.Visible()) {
+                Show();
+            } else {
+                ShowWindow(hwnd_, SW_HIDE);
+            }
+            break;
+        case Prop::Caption:
+            SetWindowTextA(hwnd_, form_.Caption().c_str());
+            break;
+        case Prop::Colors:
+            InvalidateRect(hwnd_, nullptr, TRUE);
+            break;
+        default:
+            break;
+    }
+}
+
+void Win32FormPeer::ApplyTaskStyle() {
+    if (!hwnd_) return;
+    DWORD want = FormExStyle(form_, st_.taskVisible) & WS_EX_APPWINDOW;
+    DWORD ex = static_cast<DWORD>(GetWindowLongA(hwnd_, GWL_EXSTYLE));
+    if ((ex & WS_EX_APPWINDOW) == want) return;
+    // The taskbar only looks at the style when a window is shown.
+    bool shown = IsWindowVisible(hwnd_) != FALSE;
+    if (shown) ShowWindow(hwnd_, SW_HIDE);
+    SetWindowLongA(hwnd_, GWL_EXSTYLE, static_cast<LONG>((ex & ~static_cast<DWORD>(WS_EX_APPWINDOW)) | want));
+    if (shown) ShowWindow(hwnd_, SW_SHOWNA);
+}
+
+// Whether a shown window above this one in the Z-order overlaps it.
+bool Win32FormPeer::Covered() const {
+    if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
+    RECT mine{};
+    GetWindowRect(hwnd_, &mine);
+    // Only the windows above it in the Z-order: right after a raise
+    // there are none, or the few that stay on top of everything.
+    for (HWND h = GetWindow(hwnd_, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
+        RECT r{}, both{};
+        if (IsWindowVisible(h) && GetWindowRect(h, &r) && IntersectRect(&both, &mine, &r)) return true;
+    }
+    return false;
+}
+
+bool Win32FormPeer::MoveFocus(int step) {
+    std::vector<Control*> order = form_.TabOrder();
+    if (order.empty()) return false;
+    int n = static_cast<int>(order.size());
+    sys::Handle focus = ToHandle(GetFocus());
+    int current = -1;
+    for (int i = 0; i < n; ++i)
+        if (order[static_cast<size_t>(i)]->hWnd() == focus) current = i;
+    int next = current < 0 ? (step > 0 ? 0 : n - 1) : (current + step + n) % n;
+    SetFocus(ToHwnd(order[static_cast<size_t>(next)]->hWnd()));
+    return true;
+}
+
+LRESULT Win32FormPeer::Proc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+        case WM_CLOSE: {
+            // The toolkit decides: QueryUnload may cancel; an unload
+            // destroys this peer and with it the window.
+            Form& form = form_;
+            form.GetRuntime().Dispatch([&form] { form.RequestClose(); });
+            return 0;
+        }
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wp) {
+                Form& form = form_;
+                form.GetRuntime().Dispatch([&form] { form.Unload(UnloadMode::AppWindows); });
+            }
+            return 0;
+        case WM_ERASEBKGND: {
+            RECT rc;
+            GetClientRect(hwnd_, &rc);
+            FillRect(reinterpret_cast<HDC>(wp), &rc,
+                     st_.BrushFor(form_.backColor.value_or(Color::System(kColorBtnFace))));
+            return 1;
+        }
+        case WM_COMMAND:
+            if (Win32ControlPeer* c = ControlOf(reinterpret_cast<HWND>(lp))) {
+                c->OnCommand(HIWORD(wp));
+                return 0;
+            }
+            break;
+        case WM_DRAWITEM: {
+            auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+            if (Win32ControlPeer* c = ControlOf(d->hwndItem)) {
+                c->DrawItem(*d);
+                return TRUE;
+            }
+            break;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+            if (Win32ControlPeer* c = ControlOf(reinterpret_cast<HWND>(lp)))
+                return reinterpret_cast<LRESULT>(c->CtlColor(reinterpret_cast<HDC>(wp)));
+            break;
+        case WM_ACTIVATE:
+            form_.SetActiveFromPlatform(LOWORD(wp) != WA_INACTIVE);
+            if (LOWORD(wp) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
+                return 0;
+            }
+            if (!HIWORD(wp) && RestoreFocus()) return 0;
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(hwnd_, msg, wp, lp);
+}
+
+void Win32FormPeer::Show() {
+    if (form_.border == BorderStyle::None) {
+        // The borderless panel is shown by a pointer poll; it must not
+        // take the focus from whatever the user is doing.
+        ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+    } else if (IsWindowVisible(hwnd_)) {
+        // Opened again while shown: back from minimized, and in front.
+        if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+        SetForegroundWindow(hwnd_);
+    } else {
+        ShowWindow(hwnd_, SW_SHOW);
+    }
+    // Activated while still hidden (the poll raises the panel before
+    // showing it), the window kept the focus itself.
+    if (GetActiveWindow() == hwnd_ && !IsChild(hwnd_, GetFocus())) RestoreFocus();
+}
+
+// An activated form gives the focus back to the control that had it,
+// or to the first one in tab order.
+// The control's own visibility counts, not its window's: the form may
+// be activated while it is still hidden.
+bool Win32FormPeer::RestoreFocus() {
+    if (lastFocus_ && IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_) &&
+        (GetWindowLongA(lastFocus_, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(lastFocus_)) {
+        SetFocus(lastFocus_);
+        return true;
+    }
+    for (Control* c : form_.TabOrder()) {
+        HWND h = ToHwnd(c->hWnd());
+        if (h) {
+            SetFocus(h);
+            return true;
+        }
+    }
+    return false;
+}
+
+RECT Win32FormPeer::OuterRect() const {
+    return RECT{TwipsToPixels(form_.Left(), st_.tppX), TwipsToPixels(form_.Top(), st_.tppY),
+                TwipsToPixels(form_.Width(), st_.tppX), TwipsToPixels(form_.Height(), st_.tppY)};
+}
+
+void Win32FormPeer::LoadIcons() {
+    if (form_.iconId == 0) return;
+    LPCSTR id = MAKEINTRESOURCEA(form_.iconId);
+    bigIcon_.Reset(static_cast<HICON>(LoadImageA(st_.instance, id, IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                                 GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR)));
+    TALVORA_CHECK(bigIcon_.Get() != nullptr, "LoadImageA failed for a form's big icon");
+    smallIcon_.Reset(static_cast<HICON>(LoadImageA(st_.instance, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
+    TALVORA_CHECK(smallIcon_.Get() != nullptr, "LoadImageA failed for a form's small icon");
+    SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
+    SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
+}
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (auto* peer = static_cast<Win32FormPeer*>(GetPropA(hwnd, kFormProp))) return peer->Proc(msg, wp, lp);
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+}  // namespace tk

@@ -1,0 +1,245 @@
+// The message loop: keyboard handling on the way to the windows, the
+// timers, and the short timers the loop keeps on time itself.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/win32_backend.h"
+#include "platform/win32_check.h"
+#include "platform/win32_peers.h"
+#include "platform/win32_system.h"
+
+namespace tk {
+
+// The platform's timers tick no faster than every 10 ms.
+constexpr uint32_t kPlatformTimerMinimum = 10;
+
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return frequency.QuadPart > 0 ? static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart)
+                                  : static_cast<double>(GetTickCount());
+}
+
+Win32TimerPeer::Win32TimerPeer(Win32State& st, Timer& timer) : st_(st), timer_(timer), id_(st.nextTimerId++) {
+    st_.timers[id_] = this;
+    Sync();
+}
+
+Win32TimerPeer::~Win32TimerPeer() {
+    if (armed_) KillTimer(st_.app, id_);
+    st_.RemoveFine(this);
+    st_.timers.erase(id_);
+}
+
+// Arms, re-arms or stops only on a real change, so a repeated Sync never
+// restarts a running interval. A short timer also has the platform's
+// timer: it keeps ticking, at the platform's pace, in modal loops (message
+// boxes, menus) that are not the toolkit's.
+void Win32TimerPeer::Sync() {
+    bool want = timer_.Enabled() && timer_.Interval() > 0;
+    if (want && (!armed_ || armedInterval_ != timer_.Interval())) {
+        armed_ = SetTimer(st_.app, id_, timer_.Interval(), nullptr) != 0;
+        TALVORA_CHECK(armed_, "SetTimer failed");
+        armedInterval_ = timer_.Interval();
+        due_ = NowMs() + armedInterval_;
+        if (armed_ && armedInterval_ < kPlatformTimerMinimum) {
+            st_.AddFine(this);
+        } else {
+            st_.RemoveFine(this);
+        }
+    } else if (!want && armed_) {
+        KillTimer(st_.app, id_);
+        armed_ = false;
+        st_.RemoveFine(this);
+    }
+}
+
+// A short timer fires only when its own interval has passed, whichever of
+// the platform's WM_TIMER and the loop comes first.
+void Win32TimerPeer::Tick(bool fromLoop) {
+    if (armedInterval_ < kPlatformTimerMinimum) {
+        double now = NowMs();
+        if (now < due_) return;
+        due_ = now + armedInterval_;
+    } else if (fromLoop) {
+        return;
+    }
+    Timer& t = timer_;
+    t.Owner().GetRuntime().Dispatch([&t] { t.Fire(); });
+}
+
+// ---------------------------------------------------------------------------
+// The application window: timers and the shell's broadcast
+
+LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* st = reinterpret_cast<Win32State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (msg == WM_TIMER && st) {
+        auto it = st->timers.find(static_cast<UINT_PTR>(wp));
+        if (it != st->timers.end()) it->second->Tick(false);
+        return 0;
+    }
+    if (st && st->taskbarCreated != 0 && msg == st->taskbarCreated && st->runtime) {
+        Runtime& rt = *st->runtime;
+        rt.Dispatch([&rt] {
+            if (rt.onTaskbarCreated) rt.onTaskbarCreated();
+        });
+        return 0;
+    }
+    // It owns every form: closing it would take them all down.
+    if (msg == WM_CLOSE) return 0;
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// ---------------------------------------------------------------------------
+// Messages on their way
+
+Win32FormPeer* Win32State::FormOf(HWND anyWindow) const {
+    HWND root = anyWindow ? GetAncestor(anyWindow, GA_ROOT) : nullptr;
+    return root ? static_cast<Win32FormPeer*>(GetPropA(root, kFormProp)) : nullptr;
+}
+
+// The keyboard interface a dialog manager would give, routed through the
+// toolkit. True when the message was consumed.
+bool Win32State::PreTranslate(const MSG& msg) {
+    // A hidden window has no keyboard: keys that reach one (it can still be
+    // the active window, as after the tray menu) go nowhere, so no access
+    // key, Enter or Alt+F4 acts on a window the user cannot see.
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
+        HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+        if (root && !IsWindowVisible(root) && (root == app || FormOf(root))) return true;
+    }
+    if (msg.message == WM_SYSCHAR) {
+        Win32FormPeer* peer = FormOf(msg.hwnd);
+        if (!peer) return false;
+        Form& form = peer->Object();
+        char key = static_cast<char>(msg.wParam);
+        bool handled = false;
+        form.GetRuntime().Dispatch([&form, &handled, key] { handled = form.AccessKey(key); });
+        return handled;
+    }
+    if (msg.message != WM_KEYDOWN) return false;
+    if (msg.wParam == VK_TAB) {
+        if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+        Win32FormPeer* peer = FormOf(msg.hwnd);
+        return peer && peer->MoveFocus(GetKeyState(VK_SHIFT) < 0 ? -1 : 1);
+    }
+    if (msg.wParam == VK_RETURN) {
+        Win32ControlPeer* c = ControlOf(msg.hwnd);
+        return c && c->OnEnter();
+    }
+    return false;
+}
+
+void Win32State::Process(MSG& msg) {
+    if (PreTranslate(msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+namespace {
+
+// timeBeginPeriod(1) while a short timer runs: waits then end on time.
+void HoldFinePeriod(bool hold) {
+    using Period = UINT(WINAPI*)(UINT);
+    static HMODULE winmm = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(sys::LoadSystemLibrary(L"winmm.dll")));
+    static auto begin =
+        winmm ? reinterpret_cast<Period>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod"))) : nullptr;
+    static auto end =
+        winmm ? reinterpret_cast<Period>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeEndPeriod"))) : nullptr;
+    if (hold && begin) begin(1);
+    if (!hold && end) end(1);
+}
+
+}  // namespace
+
+void Win32State::AddFine(Win32TimerPeer* peer) {
+    if (std::find(fine.begin(), fine.end(), peer) != fine.end()) return;
+    fine.push_back(peer);
+    if (!finePeriodHeld) {
+        HoldFinePeriod(true);
+        finePeriodHeld = true;
+    }
+}
+
+void Win32State::RemoveFine(Win32TimerPeer* peer) {
+    auto it = std::find(fine.begin(), fine.end(), peer);
+    if (it == fine.end()) return;
+    fine.erase(it);
+    if (fine.empty() && finePeriodHeld) {
+        HoldFinePeriod(false);
+        finePeriodHeld = false;
+    }
+}
+
+DWORD Win32State::FineWait() const {
+    if (fine.empty()) return INFINITE;
+    double next = fine.front()->Due();
+    for (Win32TimerPeer* p : fine) next = std::min(next, p->Due());
+    double left = next - NowMs();
+    return left <= 0 ? 0 : static_cast<DWORD>(std::ceil(left));
+}
+
+void Win32State::FireDueFine() {
+    // A copy: a tick may arm or stop timers, or end the run.
+    std::vector<Win32TimerPeer*> snapshot = fine;
+    for (Win32TimerPeer* p : snapshot) {
+        if (std::find(fine.begin(), fine.end(), p) == fine.end()) continue;
+        p->Tick(true);
+    }
+}
+
+void Win32State::Wait(DWORD maxMs) {
+    DWORD wait = std::min(maxMs, FineWait());
+    if (wait > 0) MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    FireDueFine();
+}
+
+int Win32Backend::Run() {
+    State& s = *state_;
+    MSG msg;
+    for (;;) {
+        if (s.fine.empty()) {
+            // At rest: nothing but the platform's own wait.
+            BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+            if (got == 0) return static_cast<int>(msg.wParam);
+            if (got == -1) return -1;
+            s.Process(msg);
+            continue;
+        }
+        // A short timer runs: wait no longer than to its next tick, and
+        // give it its turn between messages.
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+            s.Process(msg);
+            s.FireDueFine();
+        } else {
+            s.Wait(INFINITE);
+        }
+    }
+}
+
+bool Win32Backend::PumpFor(uint32_t timeoutMs, const std::function<bool()>& done) {
+    auto finished = [&done] { return done && done(); };
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT) state_->Process(msg);
+            state_->FireDueFine();
+            if (finished()) return true;
+        }
+        if (finished()) return true;
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timeoutMs) return false;
+        state_->Wait(timeoutMs - elapsed);
+        if (finished()) return true;
+    }
+}
+
+}  // namespace tk
