@@ -26,7 +26,8 @@ public:
     virtual sys::Handle Handle() const = 0;
     virtual sys::Handle IconHandle() const = 0;
     virtual std::unique_ptr<ControlPeer> CreateControl(Control& control) = 0;
-    // Whether a shown window of anyone's stands above this one and overlaps it.
+    // Whether a shown window of anyone's stands above this one and overlaps
+    // it, one that raising this one would put below it (not a topmost one).
     virtual bool Covered() const = 0;
 };
 

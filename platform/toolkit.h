@@ -369,7 +369,8 @@ public:
     bool Active() const { return active_; }
     void SetActiveFromPlatform(bool active) { active_ = active; }
     // Whether another shown window stands above this one, over part of it,
-    // as the platform tells (the backend may trust a recent answer).
+    // and would go below it on a raise (a topmost one would not), as the
+    // platform tells.
     bool Covered() const;
 
     // Shows the menu's items at the pointer; returns when it closes, after

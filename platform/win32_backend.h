@@ -40,7 +40,7 @@
 //   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.
 //   - The screen's size, read afresh on each call (the platform may change
 //     it without a notice; the runtime asks once per event); Covered()
-//     walks the windows above a form.
+//     walks the windows above a form, up to the first topmost one.
 //   - Message boxes (task-modal), popup menus at the pointer (owned by
 //     the application window, left button only), ending the
 //     process, and the message loop, which ends when the last form is gone.

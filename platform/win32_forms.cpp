@@ -95,16 +95,23 @@ void Win32FormPeer::ApplyTaskStyle() {
     if (shown) ShowWindow(hwnd_, SW_SHOWNA);
 }
 
-// Whether a shown window above this one in the Z-order overlaps it.
+// Whether a shown window that a raise would put this one above overlaps
+// it. The walk goes up the Z-order from this window and ends at the first
+// topmost window: every window above that one is topmost too, and a raise
+// leaves all of them above (the taskbar, the tooltips of the notification
+// area).
 bool Win32FormPeer::Covered() const {
     if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
     RECT mine{};
     GetWindowRect(hwnd_, &mine);
-    // Only the windows above it in the Z-order: right after a raise
-    // there are none, or the few that stay on top of everything.
     for (HWND h = GetWindow(hwnd_, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
+        if (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST) return false;
+        // A top-level window's parent is the desktop, so its own WS_VISIBLE
+        // is its visibility: one question where IsWindowVisible asks two of
+        // another program's window.
         RECT r{}, both{};
-        if (IsWindowVisible(h) && GetWindowRect(h, &r) && IntersectRect(&both, &mine, &r)) return true;
+        bool shown = (GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (shown && GetWindowRect(h, &r) && IntersectRect(&both, &mine, &r)) return true;
     }
     return false;
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""CPU time of talvo.exe idling for 20 s, parked (pointer away from the
-corner) and docked (pointer in it), each against a program that only runs
-a 10 ms timer calling GetCursorPos, measured in the same run.
+"""CPU time of talvo.exe idling, parked (pointer away from the corner) and
+docked (pointer in it), each against a program that only runs a 10 ms
+timer calling GetCursorPos, measured in the same run. One session's CPU
+time varies by a tenth or more from the next one's, so each state takes
+several rounds, the reference and the program in turn, and compares the
+totals.
 
-    python3 bench/idle/run.py [--seconds 20] BUILD_DIR
+    python3 bench/idle/run.py [--seconds 10] [--rounds 4] BUILD_DIR
 BUILD_DIR is the Windows build (holds talvo.exe and ref_poller.exe)."""
 
 import argparse
@@ -37,14 +40,17 @@ def idle_cpu(exe, title, corner, seconds):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build_dir")
-    ap.add_argument("--seconds", type=float, default=20.0)
+    ap.add_argument("--seconds", type=float, default=10.0)
+    ap.add_argument("--rounds", type=int, default=4)
     args = ap.parse_args()
     build = Path(args.build_dir)
     talvo, ref = build / "talvo.exe", build / "ref_poller.exe"
     ok = True
     for state, corner in (("parked", False), ("docked", True)):
-        ref_cpu = idle_cpu(ref, "^RefPoller$", corner, args.seconds)
-        talvo_cpu = idle_cpu(talvo, "^Talvora$", corner, args.seconds)
+        ref_cpu = talvo_cpu = 0.0
+        for _ in range(args.rounds):
+            ref_cpu += idle_cpu(ref, "^RefPoller$", corner, args.seconds)
+            talvo_cpu += idle_cpu(talvo, "^Talvora$", corner, args.seconds)
         ok &= benchlib.report(f"idle {state}", talvo_cpu, ref_cpu, TARGET)
     return 0 if ok else 1
 

@@ -104,34 +104,70 @@ bool Above(HWND upper, HWND lower) {
 
 }  // namespace
 
-TEST(RealZOrder, AWindowShownAboveTheDockedPanelWithoutActivationIsCoveredAgain) {
+class RealZOrder : public ::testing::Test {
+protected:
+    // Docks the panel and makes it active, as after a click on it.
+    void DockActive() {
+        system.processes = {"talvo.exe"};
+        runtime.Dispatch([&] { program.Start(); });
+        Form1& f = *program.form1.IfLoaded();
+        int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+        float tpp = 1440.0f / TestDpi();
+        system.cursor = {sw - 1, sh - 1};
+        ASSERT_TRUE(backend.PumpFor(2000, [&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
+        panel = Hwnd(f.hWnd());
+        SetActiveWindow(panel);
+        ASSERT_TRUE(backend.PumpFor(1000, [&] { return f.Active(); }));
+    }
+    // A notification shown over the panel without taking the activation.
+    HWND ShowNote(DWORD exStyle) {
+        RECT r = WindowRect(program.form1.IfLoaded()->hWnd());
+        HWND note = CreateWindowExA(WS_EX_TOOLWINDOW | exStyle, "STATIC", "note", WS_POPUP, r.left - 20, r.top,
+                                    r.right - r.left + 40, r.bottom - r.top, nullptr, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+        SetWindowPos(note, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        return note;
+    }
+
     tk::Win32Backend backend;
     tk::Runtime runtime{backend};
     RealRaiseSystem system;
     Program program{runtime, system};
-    system.processes = {"talvo.exe"};
-    runtime.Dispatch([&] { program.Start(); });
-    Form1& f = *program.form1.IfLoaded();
-    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    float tpp = 1440.0f / TestDpi();
-    system.cursor = {sw - 1, sh - 1};
-    ASSERT_TRUE(backend.PumpFor(2000, [&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
-    HWND panel = Hwnd(f.hWnd());
-    // The user has the panel active, as after a click on it.
-    SetActiveWindow(panel);
-    ASSERT_TRUE(backend.PumpFor(1000, [&] { return f.Active(); }));
+    HWND panel = nullptr;
+};
 
-    // A notification shown over it without taking the activation.
-    RECT r = WindowRect(f.hWnd());
-    HWND note = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "note", WS_POPUP, r.left - 20, r.top, r.right - r.left + 40,
-                                r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+TEST_F(RealZOrder, AWindowShownAboveTheDockedPanelWithoutActivationIsCoveredAgain) {
+    DockActive();
+    HWND note = ShowNote(0);
     ASSERT_TRUE(note);
-    SetWindowPos(note, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     ASSERT_TRUE(Above(note, panel));
     ASSERT_EQ(GetActiveWindow(), panel);
 
     // A few polls later the panel stands above it again.
     EXPECT_TRUE(backend.PumpFor(150, [&] { return Above(panel, note); }));
+    EXPECT_EQ(GetActiveWindow(), panel);
+    DestroyWindow(note);
+}
+
+TEST_F(RealZOrder, ATopmostWindowOverTheActivePanelIsNoReasonToRaiseIt) {
+    // No raise puts the panel above a topmost window: polls that tried
+    // would only cost the platform a call each.
+    DockActive();
+    HWND note = ShowNote(WS_EX_TOPMOST);
+    ASSERT_TRUE(note);
+    ASSERT_EQ(GetActiveWindow(), panel);
+    system.ClearLog();
+    int polls = 0;
+    Form1& f = *program.form1.IfLoaded();
+    auto poll = f.Timer1.onTimer;
+    f.Timer1.onTimer = [&] {
+        ++polls;
+        poll();
+    };
+    backend.PumpFor(1000, [&] { return polls >= 5; });
+    EXPECT_GE(polls, 5);
+    EXPECT_TRUE(system.Calls("BringWindowToTop").empty());
+    EXPECT_TRUE(Above(note, panel));
     EXPECT_EQ(GetActiveWindow(), panel);
     DestroyWindow(note);
 }
