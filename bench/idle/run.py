@@ -2,16 +2,18 @@
 """CPU time of talvo.exe idling, parked (pointer away from the corner) and
 docked (pointer in it), each against a program that only runs a 10 ms
 timer calling GetCursorPos, measured in the same run. One session's CPU
-time varies by a tenth or more from the next one's, so each state takes
-several rounds, the reference and the program in turn, and compares the
-totals.
+time varies by a tenth or more from the next one's, so the reference and
+the program run side by side, each in its own session, measured over the
+same interval, for several rounds whose totals are compared.
 
     python3 bench/idle/run.py [--seconds 10] [--rounds 4] BUILD_DIR
 BUILD_DIR is the Windows build (holds talvo.exe and ref_poller.exe)."""
 
 import argparse
+import contextlib
 import os
 import sys
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
@@ -20,21 +22,33 @@ import benchlib  # noqa: E402
 TARGET = 1.2
 
 
-def idle_cpu(exe, title, corner, seconds):
-    with benchlib.harness.WineSession() as s:
-        installed = s.install(exe)
-        s.start(installed)
-        s.wait_window(title, visible=False)
-        w, h = s.screen_size()
-        if corner:
-            s.mouse_move(w - 1, h - 1)
-        else:
-            s.mouse_move(w // 2, h // 2)
-        if title == "^Talvora$" and corner:
-            panel = s.wait_window(title)
-            s.wait_stable_geometry(panel)
-        benchlib.measure_cpu(s, 1.0)  # let start-up work settle
-        return benchlib.measure_cpu(s, seconds)
+def prepare(stack, exe, title, corner):
+    s = stack.enter_context(benchlib.harness.WineSession())
+    installed = s.install(exe)
+    s.start(installed)
+    s.wait_window(title, visible=False)
+    w, h = s.screen_size()
+    if corner:
+        s.mouse_move(w - 1, h - 1)
+    else:
+        s.mouse_move(w // 2, h // 2)
+    if title == "^Talvora$" and corner:
+        panel = s.wait_window(title)
+        s.wait_stable_geometry(panel)
+    return s
+
+
+def idle_cpu_pair(build, corner, seconds):
+    """CPU seconds of the reference and of talvo.exe, each in its own
+    session, over the same interval of wall time."""
+    with contextlib.ExitStack() as stack:
+        ref = prepare(stack, build / "ref_poller.exe", "^RefPoller$", corner)
+        talvo = prepare(stack, build / "talvo.exe", "^Talvora$", corner)
+        time.sleep(1.0)  # let start-up work settle
+        before = [benchlib.session_cpu(x) for x in (ref, talvo)]
+        time.sleep(seconds)  # the measured interval itself
+        after = [benchlib.session_cpu(x) for x in (ref, talvo)]
+        return after[0] - before[0], after[1] - before[1]
 
 
 def main():
@@ -44,13 +58,13 @@ def main():
     ap.add_argument("--rounds", type=int, default=4)
     args = ap.parse_args()
     build = Path(args.build_dir)
-    talvo, ref = build / "talvo.exe", build / "ref_poller.exe"
     ok = True
     for state, corner in (("parked", False), ("docked", True)):
         ref_cpu = talvo_cpu = 0.0
         for _ in range(args.rounds):
-            ref_cpu += idle_cpu(ref, "^RefPoller$", corner, args.seconds)
-            talvo_cpu += idle_cpu(talvo, "^Talvora$", corner, args.seconds)
+            r, t = idle_cpu_pair(build, corner, args.seconds)
+            ref_cpu += r
+            talvo_cpu += t
         ok &= benchlib.report(f"idle {state}", talvo_cpu, ref_cpu, TARGET)
     return 0 if ok else 1
 
