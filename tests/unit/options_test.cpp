@@ -87,7 +87,9 @@ TEST_F(Options, AcceptMatrix) {
         EXPECT_EQ(f.system.registry.count(kMachine), c.machineValue ? 1u : 0u) << c.what;
         EXPECT_EQ(f.system.registry.count(kUser), c.userValue ? 1u : 0u) << c.what;
         for (const std::string& v : {kMachine, kUser}) {
-            if (f.system.registry.count(v) && c.run == 1) EXPECT_EQ(f.system.registry[v], kData) << c.what;
+            if (f.system.registry.count(v) && c.run == 1) {
+                EXPECT_EQ(f.system.registry[v], kData) << c.what;
+            }
         }
         EXPECT_EQ(f.system.icons.size(), c.icon ? 1u : 0u) << c.what;
         std::vector<std::string> prompts;

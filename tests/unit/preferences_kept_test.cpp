@@ -70,8 +70,12 @@ TEST(KeptPreferences, WhereTheFileIsKeptAndWhatTheNextStartShows) {
         EXPECT_EQ(f.form2().Check1[0]->Value(), c.firstBoxes.first) << c.what;
         EXPECT_EQ(f.form2().Check1[1]->Value(), c.firstBoxes.second) << c.what;
         ASSERT_EQ(f.system.files.count(kept), 1u) << c.what;
-        if (kept == beside) EXPECT_EQ(f.system.folders.count(kOwnFolder), c.own ? 1u : 0u) << c.what;
-        if (kept == kOwn && c.beside) EXPECT_EQ(f.system.files[beside], *c.beside) << c.what << ": left as it was";
+        if (kept == beside) {
+            EXPECT_EQ(f.system.folders.count(kOwnFolder), c.own ? 1u : 0u) << c.what;
+        }
+        if (kept == kOwn && c.beside) {
+            EXPECT_EQ(f.system.files[beside], *c.beside) << c.what << ": left as it was";
+        }
 
         Accept(f, 0, 1);
         EXPECT_TRUE(Prompts(f).empty()) << c.what;
@@ -160,7 +164,9 @@ TEST(KeptPreferences, AFileHeldForAMomentIsWaitedFor) {
             EXPECT_EQ(f.system.icons.size(), 1u) << c.what;
             EXPECT_EQ(f.system.registry.count(kMachine), 0u) << c.what;
         }
-        if (!c.accept && !c.cancel) EXPECT_EQ(f.system.icons.size(), c.boxes.first ? 1u : 0u) << c.what;
+        if (!c.accept && !c.cancel) {
+            EXPECT_EQ(f.system.icons.size(), c.boxes.first ? 1u : 0u) << c.what;
+        }
     }
 }
 

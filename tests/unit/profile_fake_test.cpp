@@ -10,7 +10,9 @@ TEST(FakeProfile, FollowsTheSharedTable) {
         ProfileOutcome out = RunProfileCaseOnFake(c, path);
         EXPECT_EQ(out.reads, c.expectedReads) << c.name;
         for (size_t i = 0; i < out.reads.size(); ++i) EXPECT_EQ(out.counts[i], out.reads[i].size()) << c.name;
-        if (c.expectedFile) EXPECT_EQ(out.file, c.expectedFile) << c.name;
+        if (c.expectedFile) {
+            EXPECT_EQ(out.file, c.expectedFile) << c.name;
+        }
     }
 }
 
