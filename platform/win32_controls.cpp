@@ -322,8 +322,7 @@ protected:
 
     void SyncChange(Prop prop) override {
         if (prop == Prop::Text) {
-            SyncText();
-            SyncSelection();
+            SyncContent();
         } else if (prop == Prop::Selection) {
             SyncSelection();
         }

@@ -25,15 +25,18 @@ const char16_t* FileArgument(const std::u16string& settingsPath) {
 
 bool Missing(uint32_t error) { return error == 2 || error == 3; }  // file or path not found
 
-// True while the file is there but cannot be opened.
-bool Unopenable(sys::System& system, const std::u16string& path) {
+enum class FileState { Opens, Missing, Unopenable };
+
+// Whether the file opens for reading, is not there, or is there but cannot
+// be opened (another program holds it, or it is denied).
+FileState Probe(sys::System& system, const std::u16string& path) {
     uint32_t error = 0;
     sys::Handle h = system.OpenFileShared(path.c_str(), &error);
     if (h != sys::kInvalidHandle) {
         system.CloseFile(h);
-        return false;
+        return FileState::Opens;
     }
-    return !Missing(error);
+    return Missing(error) ? FileState::Missing : FileState::Unopenable;
 }
 
 }  // namespace
@@ -76,8 +79,8 @@ bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const
     bool patient = !(trouble && (trouble->readFailed || trouble->writeFailed)) && !settingsPath.empty();
     // Only a file held by another program is worth the wait; a read-only
     // file or folder stays so.
-    for (uint32_t waited = 0; !stored && patient && waited < kPatienceMs && Unopenable(system, settingsPath);
-         waited += kStepMs) {
+    auto held = [&] { return Probe(system, settingsPath) == FileState::Unopenable; };
+    for (uint32_t waited = 0; !stored && patient && waited < kPatienceMs && held(); waited += kStepMs) {
         system.Sleep(kStepMs);
         stored = system.WriteIniString(section, key, value, FileArgument(settingsPath));
     }
@@ -91,21 +94,19 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe) {
     if (base.empty()) return besideExe;
     std::u16string folder = base + u"\\" + sys::Utf16(kUserFolder);
     std::u16string own = folder + u"\\" + sys::Utf16(kFileName);
-    uint32_t error = 0;
-    sys::Handle h = system.OpenFileShared(own.c_str(), &error);
-    if (h != sys::kInvalidHandle) system.CloseFile(h);
-    if (h != sys::kInvalidHandle || !Missing(error)) return own;  // kept there already
+    if (Probe(system, own) != FileState::Missing) return own;  // kept there already
     // The first time: the folder, and the preferences stored so far.
     system.MakeDirectory(base.c_str());
     if (!system.MakeDirectory(folder.c_str()) || system.CanReplaceFile(own.c_str()) != 0) return besideExe;
-    h = system.OpenFileShared(besideExe.c_str(), &error);
-    if (h != sys::kInvalidHandle) {
-        system.CloseFile(h);
-        // A file that cannot be copied now stays the one to read, or its
-        // preferences would give way to a first run's.
-        if (!system.CopyFileTo(besideExe.c_str(), own.c_str())) return besideExe;
-    } else if (!Missing(error)) {
-        return besideExe;
+    switch (Probe(system, besideExe)) {
+        case FileState::Opens:
+            // A file that cannot be copied now stays the one to read, or
+            // its preferences would give way to a first run's.
+            return system.CopyFileTo(besideExe.c_str(), own.c_str()) ? own : besideExe;
+        case FileState::Unopenable:
+            return besideExe;
+        case FileState::Missing:
+            break;
     }
     return own;
 }
