@@ -6,7 +6,7 @@ time varies by a tenth or more from the next one's, so the reference and
 the program run side by side, each in its own session, measured over the
 same interval, for several rounds whose totals are compared.
 
-    python3 bench/idle/run.py [--seconds 10] [--rounds 4] BUILD_DIR
+    python3 bench/idle/run.py [--seconds 10] [--rounds 8] BUILD_DIR
 BUILD_DIR is the Windows build (holds talvo.exe and ref_poller.exe)."""
 
 import argparse
@@ -55,7 +55,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build_dir")
     ap.add_argument("--seconds", type=float, default=10.0)
-    ap.add_argument("--rounds", type=int, default=4)
+    ap.add_argument("--rounds", type=int, default=8)
     args = ap.parse_args()
     build = Path(args.build_dir)
     ok = True
