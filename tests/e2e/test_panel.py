@@ -5,7 +5,7 @@ every place is in twips and the pixels differ."""
 
 import unittest
 
-from talvo import OPTIONS_TITLE, PANEL_TITLE, TalvoTestCase, mci_commands, tpp
+from talvo import OPTIONS_TITLE, PANEL_TITLE, TalvoTestCase, mci_commands, tool_path, tpp
 
 OPEN = "set CDAudio door open"
 CLOSED = "set CDAudio door closed"
@@ -64,6 +64,25 @@ class PanelChecks:
                 self.eventually(lambda: mci_commands(prog), sent,
                                 what=f"media commands after {name}")
         self.assertTrue(prog.alive())
+        self.assertEqual(app.panel_geometry(prog)[0], geo[0], "still docked")
+
+    def test_a_window_another_program_shows_over_the_active_panel_goes_under_it_again(self):
+        # A notification shown above the docked panel without taking the
+        # activation leaves the panel active: the panel must still rise.
+        app, s = self.app, self.session
+        prog = app.start()
+        geo = app.dock(prog)
+        app.click_panel("blank", geo)
+        out = s.logs / "note.txt"
+        code = app.tool("note", tool_path(s.windows_path(out)), "3000")
+        self.assertEqual(code, 0, "talvo_tool found the panel and showed its window")
+        report = dict(line.rsplit(" ", 1) for line in out.read_text().splitlines())
+        self.assertEqual(report["active"], "1", "the panel was the active window")
+        # ("shown above" may read 0: a poll can raise the panel before the
+        # tool first looks.)
+        took = int(report["above again after"])
+        self.assertTrue(0 <= took <= 500, f"the panel stood above it again after {took} ms (a few polls): {report}")
+        self.assertEqual(report["still active"], "1")
         self.assertEqual(app.panel_geometry(prog)[0], geo[0], "still docked")
 
     def test_quit_square_and_alt_f4_end_the_program_and_remove_the_icon(self):

@@ -7,6 +7,12 @@
 //   talvo_tool runvalue OUT              write the HKLM and HKCU autostart
 //                                        values, as stored, to OUT in UTF-8
 //   talvo_tool acp OUT                   write the ANSI code page to OUT
+//   talvo_tool note OUT MS               show a window over the shown
+//                                        "Talvora" window without taking the
+//                                        activation, as a notification does;
+//                                        write to OUT whether that window was
+//                                        active, and after how many ms (-1:
+//                                        not within MS) it stood above again
 //
 // Paths are given as "x:" followed by the hex of their UTF-8 bytes, so
 // that no code page stands between the test and the platform.
@@ -74,6 +80,54 @@ std::string RunValue(HKEY root) {
     return std::to_string(type) + " " + (nul ? "nul" : "nonul") + " " + Utf8(data);
 }
 
+// Whether `upper` stands above `lower` among the top-level windows.
+bool Above(HWND upper, HWND lower) {
+    for (HWND h = GetWindow(upper, GW_HWNDNEXT); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (h == lower) return true;
+    return false;
+}
+
+BOOL CALLBACK FindShownPanel(HWND hwnd, LPARAM found) {
+    wchar_t title[16] = {};
+    if (IsWindowVisible(hwnd) && GetWindowTextW(hwnd, title, 16) && std::wstring(title) == L"Talvora") {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int Note(const std::wstring& out, int milliseconds) {
+    HWND panel = nullptr;
+    EnumWindows(FindShownPanel, reinterpret_cast<LPARAM>(&panel));
+    if (!panel) return 2;
+    RECT r{};
+    GetWindowRect(panel, &r);
+    bool active = GetForegroundWindow() == panel;
+    HWND note = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"note", WS_POPUP, r.left - 20, r.top,
+                                r.right - r.left + 40, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    if (!note) return 3;
+    SetWindowPos(note, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    bool shownAbove = Above(note, panel);
+    DWORD start = GetTickCount();
+    long took = -1;
+    while (GetTickCount() - start < static_cast<DWORD>(milliseconds)) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (Above(panel, note)) {
+            took = static_cast<long>(GetTickCount() - start);
+            break;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    bool stillActive = GetForegroundWindow() == panel;
+    DestroyWindow(note);
+    std::string text = "active " + std::to_string(active) + "\nshown above " + std::to_string(shownAbove) +
+                       "\nabove again after " + std::to_string(took) + "\nstill active " +
+                       std::to_string(stillActive) + "\n";
+    return WriteText(out, text) ? 0 : 4;
+}
+
 }  // namespace
 
 int main() {
@@ -86,6 +140,7 @@ int main() {
         std::string text = RunValue(HKEY_LOCAL_MACHINE) + "\n" + RunValue(HKEY_CURRENT_USER) + "\n";
         return WriteText(Arg(argv[2]), text) ? 0 : 3;
     }
+    if (verb == L"note" && argc == 4) return Note(Arg(argv[2]), _wtoi(argv[3]));
     if (verb == L"acp" && argc == 3) return WriteText(Arg(argv[2]), std::to_string(GetACP()) + "\n") ? 0 : 3;
     return 1;
 }
