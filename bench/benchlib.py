@@ -13,6 +13,7 @@ import ctypes
 import ctypes.util
 import os
 import re
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -229,6 +230,28 @@ def start_until_icon(session, exe, timeout=30, poll=0.005):
                 raise AssertionError(f"no tray window {timeout} s after starting {prog.name}")
             time.sleep(poll)
         return prog, time.monotonic() - started
+
+
+# ---------------------------------------------------------------------------
+# The measuring programs (bench/*/*_bench.exe), which print "KEY NUMBER".
+
+def run_measuring_program(session, installed, args, keys, timeout=300):
+    """Runs an installed measuring program to its end. Returns the numbers
+    it printed for `keys` and its whole output; the numbers are None, after
+    the output and the exit code are shown, when it failed or left one out."""
+    prog = session.start(installed, [str(a) for a in args], stdout=subprocess.PIPE)
+    out, _ = prog.popen.communicate(timeout=timeout)
+    text = out.decode(errors="replace")
+    values = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 2 and parts[0] in keys:
+            values[parts[0]] = float(parts[1])
+    if prog.returncode != 0 or len(values) != len(keys):
+        print(text + prog.log(), file=sys.stderr)
+        print(f"{prog.name} failed (exit code {prog.returncode})", file=sys.stderr)
+        return None, text
+    return values, text
 
 
 def peak_rss_kib(pid):

@@ -369,7 +369,7 @@ Handle FakeSystem::CreateNamedMutex(const char* name, uint32_t* lastError) {
     bool exists = mutexesElsewhere.count(n) > 0 || mutexesDenied.count(n) > 0;
     for (const auto& held : mutexes_) exists |= held.second == n;
     if (name && !globalNamespace && n.compare(0, 7, "Global\\") == 0) {
-        error = 3;  // ERROR_PATH_NOT_FOUND
+        error = kErrorPathNotFound;
     } else if (name && mutexesDenied.count(n)) {
         error = kErrorAccessDenied;
     } else {
@@ -428,7 +428,7 @@ std::u16string FakeSystem::LocalAppDataFolder() { return Utf16(localAppData); }
 Handle FakeSystem::OpenFileShared(const char16_t* path, uint32_t* error) {
     std::string p = Str(path);
     log.push_back("OpenFileShared(" + p + ")");
-    uint32_t e = Held(p) ? 32 : files.count(p) ? 0 : 2;
+    uint32_t e = Held(p) ? kErrorSharingViolation : files.count(p) ? 0 : kErrorFileNotFound;
     if (error) *error = e;
     if (e != 0) return kInvalidHandle;
     Handle h = nextHandle_++;
@@ -441,8 +441,8 @@ bool FakeSystem::CloseFile(Handle file) { return openFiles_.erase(file) > 0; }
 uint32_t FakeSystem::CanReplaceFile(const char16_t* path) {
     std::string p = Str(path);
     log.push_back("CanReplaceFile(" + p + ")");
-    if (Utf16(p).size() > maxPath) return 206;
-    return Writable(p) ? 0 : 5;
+    if (Utf16(p).size() > maxPath) return kErrorFilenameTooLong;
+    return Writable(p) ? 0 : kErrorAccessDenied;
 }
 
 bool FakeSystem::MakeDirectory(const char16_t* path) {

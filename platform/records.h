@@ -54,7 +54,10 @@ constexpr Handle kHkeyLocalMachine = 0x80000002u;
 constexpr uint32_t kRegSz = 1;
 constexpr long kErrorSuccess = 0;
 constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorPathNotFound = 3;
 constexpr long kErrorAccessDenied = 5;
+constexpr long kErrorSharingViolation = 32;
+constexpr long kErrorFilenameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
 constexpr long kErrorAlreadyExists = 183;
 
 }  // namespace sys

@@ -4,6 +4,7 @@
 
 #include "platform/win32_check.h"
 #include "platform/win32_peers.h"
+#include "platform/win32_system.h"
 
 namespace tk {
 
@@ -36,11 +37,8 @@ Win32Backend::Win32Backend() : state_(std::make_unique<State>()) {
     State& s = *state_;
     // Real pixels, not a scaled bitmap: twips per pixel must follow the
     // true DPI. The manifest says the same; this covers a missing one.
-    if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
-        using SetAware = BOOL(WINAPI*)();
-        if (auto fn = reinterpret_cast<SetAware>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware"))))
-            fn();
-    }
+    using SetAware = BOOL(WINAPI*)();
+    if (auto aware = sys::LibraryFunction<SetAware>(sys::LoadedLibrary(L"user32.dll"), "SetProcessDPIAware")) aware();
     // No InitCommonControlsEx: the manifest asks for common controls 6,
     // and the platform loads them with the first button or edit box, which
     // for a panel that starts hidden is well after start-up.

@@ -121,11 +121,7 @@ LRESULT Win32ControlPeer::CustomProc(UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(hwnd_, msg, wp, lp);
 }
 
-RECT Win32ControlPeer::PixelRect() const {
-    const Rect& b = control_.Bounds();
-    return RECT{TwipsToPixels(b.left, st_.tppX), TwipsToPixels(b.top, st_.tppY), TwipsToPixels(b.width, st_.tppX),
-                TwipsToPixels(b.height, st_.tppY)};
-}
+RECT Win32ControlPeer::PixelRect() const { return st_.Pixels(control_.Bounds()); }
 
 void Win32ControlPeer::Paint() {
     win::ScopedPaint dc(hwnd_);

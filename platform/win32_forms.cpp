@@ -227,8 +227,7 @@ bool Win32FormPeer::RestoreFocus() {
 }
 
 RECT Win32FormPeer::OuterRect() const {
-    return RECT{TwipsToPixels(form_.Left(), st_.tppX), TwipsToPixels(form_.Top(), st_.tppY),
-                TwipsToPixels(form_.Width(), st_.tppX), TwipsToPixels(form_.Height(), st_.tppY)};
+    return st_.Pixels(Rect{form_.Left(), form_.Top(), form_.Width(), form_.Height()});
 }
 
 void Win32FormPeer::LoadIcons() {

@@ -147,11 +147,9 @@ namespace {
 // timeBeginPeriod(1) while a short timer runs: waits then end on time.
 void HoldFinePeriod(bool hold) {
     using Period = UINT(WINAPI*)(UINT);
-    static HMODULE winmm = reinterpret_cast<HMODULE>(static_cast<uintptr_t>(sys::LoadSystemLibrary(L"winmm.dll")));
-    static auto begin =
-        winmm ? reinterpret_cast<Period>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod"))) : nullptr;
-    static auto end =
-        winmm ? reinterpret_cast<Period>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeEndPeriod"))) : nullptr;
+    static const sys::Handle winmm = sys::LoadSystemLibrary(L"winmm.dll");
+    static const auto begin = sys::LibraryFunction<Period>(winmm, "timeBeginPeriod");
+    static const auto end = sys::LibraryFunction<Period>(winmm, "timeEndPeriod");
     if (hold && begin) begin(1);
     if (!hold && end) end(1);
 }

@@ -1,5 +1,5 @@
 // Fonts, colours and brushes for the windows, kept for the whole run, and
-// the measure of a caption.
+// the measure of a caption; places in twips as pixels.
 #include <cmath>
 #include <string>
 
@@ -25,6 +25,11 @@ HFONT Win32State::FontFor(const std::optional<Font>& font) {
     HFONT h = made ? made.Get() : stock();
     fonts.emplace(key, std::move(made));
     return h;
+}
+
+RECT Win32State::Pixels(const Rect& place) const {
+    return RECT{TwipsToPixels(place.left, tppX), TwipsToPixels(place.top, tppY), TwipsToPixels(place.width, tppX),
+                TwipsToPixels(place.height, tppY)};
 }
 
 COLORREF Win32State::Resolve(Color c) const {

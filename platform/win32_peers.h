@@ -6,7 +6,7 @@
 //   win32_forms.cpp    Win32FormPeer: top-level windows, focus, covering
 //   win32_controls.cpp Win32ControlPeer and one peer per control kind
 //   win32_loop.cpp     the message loop, keyboard, timers
-//   win32_paint.cpp    fonts, colours, brushes, text measures
+//   win32_paint.cpp    fonts, colours, brushes, text measures, pixels
 #pragma once
 
 #include <windows.h>
@@ -89,6 +89,9 @@ struct Win32State {
     // Waits for a message, but no longer than `maxMs` nor past the next
     // short timer, then fires the short timers that are due.
     void Wait(DWORD maxMs);
+    // A place in twips as the platform's left, top, width and height in
+    // pixels (RECT's right and bottom hold the width and height).
+    RECT Pixels(const Rect& place) const;
 };
 
 // ---------------------------------------------------------------------------

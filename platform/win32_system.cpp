@@ -73,11 +73,7 @@ uint32_t Win32System::MciSendString(const char* command, char* returnBuffer, uin
     // Only the system's copy: a winmm.dll beside the program or in the
     // current folder would otherwise be loaded and run.
     using Send = MCIERROR(WINAPI*)(LPCSTR, LPSTR, UINT, HWND);
-    static const Send send = [] {
-        HMODULE winmm = As<HMODULE>(LoadSystemLibrary(L"winmm.dll"));
-        return winmm ? reinterpret_cast<Send>(reinterpret_cast<void*>(GetProcAddress(winmm, "mciSendStringA")))
-                     : nullptr;
-    }();
+    static const Send send = LibraryFunction<Send>(LoadSystemLibrary(L"winmm.dll"), "mciSendStringA");
     if (!send) return MCIERR_DEVICE_NOT_INSTALLED;
     return send(command, returnBuffer, returnLength, As<HWND>(callbackWindow));
 }
@@ -293,10 +289,9 @@ std::u16string Win32System::LocalAppDataFolder() {
     // SHGetFolderPathW is there from XP on, but looked up all the same: an
     // older shell32 simply has none, and the environment tells instead.
     using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
-    HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
-    if (!shell) shell = As<HMODULE>(LoadSystemLibrary(L"shell32.dll"));
-    auto get = shell ? reinterpret_cast<GetFolderPath>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetFolderPathW")))
-                     : nullptr;
+    Handle shell = LoadedLibrary(L"shell32.dll");
+    if (!shell) shell = LoadSystemLibrary(L"shell32.dll");
+    auto get = LibraryFunction<GetFolderPath>(shell, "SHGetFolderPathW");
     wchar_t folder[MAX_PATH + 1] = {};
     const int kLocalAppData = 0x001c;  // CSIDL_LOCAL_APPDATA
     if (get && get(nullptr, kLocalAppData, nullptr, 0, folder) == S_OK && folder[0])
@@ -372,8 +367,7 @@ namespace {
 
 template <class Fn>
 Fn Kernel32Function(const char* name) {
-    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
-    return kernel32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(kernel32, name))) : nullptr;
+    return LibraryFunction<Fn>(LoadedLibrary(L"kernel32.dll"), name);
 }
 
 // The system folder, without a trailing backslash; empty on failure.
@@ -421,6 +415,12 @@ Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag) {
     if (folder.empty()) return 0;
     std::wstring path = folder + L"\\" + fileName;
     return Of(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
+Handle LoadedLibrary(const wchar_t* fileName) { return Of(::GetModuleHandleW(fileName)); }
+
+void* LibraryFunction(Handle library, const char* name) {
+    return library ? reinterpret_cast<void*>(::GetProcAddress(As<HMODULE>(library), name)) : nullptr;
 }
 
 }  // namespace sys

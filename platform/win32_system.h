@@ -16,6 +16,8 @@
 //   shell32   Shell_NotifyIconA (88-byte first-version record)
 //   kernel32  CreateMutexA; SetDefaultDllDirectories and SetDllDirectoryW
 //             where the platform has them (looked up at run time)
+//   kernel32  GetModuleHandleW, GetProcAddress: every function looked up
+//             at run time, here and in the backend (LibraryFunction)
 //
 // Results keep the platform's meaning: the snapshot call returns
 // INVALID_HANDLE_VALUE (0xFFFFFFFF) as is, registry calls return Win32
@@ -81,5 +83,18 @@ public:
 // platform's system-only search, where the platform has it; otherwise, or
 // when that fails, it names the file by its full path in the system folder.
 Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag = true);
+// A library the process has loaded already (kernel32, user32, shell32);
+// 0 when it has not.
+Handle LoadedLibrary(const wchar_t* fileName);
+
+// A function looked up at run time in a library from LoadedLibrary or
+// LoadSystemLibrary: one newer than the oldest Windows the program runs
+// on, or one of a library loaded on first need. Null when the library or
+// the function is not there.
+void* LibraryFunction(Handle library, const char* name);
+template <class Fn>
+Fn LibraryFunction(Handle library, const char* name) {
+    return reinterpret_cast<Fn>(LibraryFunction(library, name));
+}
 
 }  // namespace sys

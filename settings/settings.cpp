@@ -23,7 +23,10 @@ const char16_t* FileArgument(const std::u16string& settingsPath) {
     return settingsPath.empty() ? nullptr : settingsPath.c_str();
 }
 
-bool Missing(uint32_t error) { return error == 2 || error == 3; }  // file or path not found
+bool Missing(uint32_t error) {
+    return error == static_cast<uint32_t>(sys::kErrorFileNotFound) ||
+           error == static_cast<uint32_t>(sys::kErrorPathNotFound);
+}
 
 enum class FileState { Opens, Missing, Unopenable };
 

@@ -15,33 +15,15 @@
 #include <vector>
 
 #include "app/program.h"
+#include "bench/bench_support.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "platform/win32_backend.h"
-#include "platform/text16.h"
-#include "platform/win32_system.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
 
 namespace {
-
-class RedirectedSystem : public sys::Win32System {
-public:
-    explicit RedirectedSystem(std::string exePath) : exePath_(std::move(exePath)) {}
-    std::u16string OwnExecutablePath() override { return sys::Utf16(exePath_); }
-
-private:
-    std::string exePath_;
-};
-
-std::string MakeTempFolder() {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    std::string folder = std::string(base) + "talvora-accept-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder + "\\";
-}
 
 // The bare names of a fresh process snapshot, as the program's walk sees them.
 std::vector<std::string> Snapshot() {
@@ -80,12 +62,12 @@ bool FileExists(const std::string& path) {
 
 int main(int argc, char** argv) {
     int accepts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    std::string folder = MakeTempFolder();
+    std::string folder = bench::MakeTempFolder("accept");
     std::string settingsFile = folder + "Settings.kvr";
 
     tk::Win32Backend backend;
     tk::Runtime runtime(backend);
-    RedirectedSystem system(folder + "talvo.exe");
+    bench::RedirectedSystem system(folder + "talvo.exe");
     Program program(runtime, system);
     runtime.Dispatch([&program] { program.Start(); });
     backend.PumpFor(0, nullptr);
@@ -102,15 +84,12 @@ int main(int argc, char** argv) {
     // below show no message box.
     if (form2.Check1[0]->Value() != 1 || form2.Check1[1]->Value() != 0) fail("the first-run boxes are not icon on, autostart off");
 
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
     auto timedAccept = [&] {
-        LARGE_INTEGER before, after;
-        QueryPerformanceCounter(&before);
+        double before = bench::NowMs();
         runtime.Dispatch([&form2] { form2.Command5.SetValue(true); });
-        QueryPerformanceCounter(&after);
+        double took = bench::NowMs() - before;
         backend.PumpFor(0, nullptr);  // what the accept posted, outside the timing
-        return 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) / static_cast<double>(frequency.QuadPart);
+        return took;
     };
 
     int startupCount = list.ListCount();

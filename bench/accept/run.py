@@ -12,7 +12,6 @@ BUILD_DIR is the Windows build (holds accept_bench.exe)."""
 
 import argparse
 import statistics
-import subprocess
 import sys
 from pathlib import Path
 
@@ -20,15 +19,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import benchlib  # noqa: E402
 
 TARGET = 2.0
-
-
-def parse(text):
-    values = {}
-    for line in text.splitlines():
-        parts = line.split()
-        if len(parts) == 2 and parts[0] in ("first_ms", "cap_ms"):
-            values[parts[0]] = float(parts[1])
-    return values
 
 
 def main():
@@ -42,13 +32,8 @@ def main():
     with benchlib.harness.WineSession() as s:
         installed = s.install(exe, folder="Program Files/Talvora Bench")
         for _ in range(args.runs):
-            prog = s.start(installed, [args.accepts], stdout=subprocess.PIPE)
-            out, _ = prog.popen.communicate(timeout=300)
-            text = out.decode(errors="replace")
-            values = parse(text)
-            if prog.returncode != 0 or len(values) != 2:
-                print(text + prog.log(), file=sys.stderr)
-                print(f"accept_bench.exe failed (exit code {prog.returncode})", file=sys.stderr)
+            values, _ = benchlib.run_measuring_program(s, installed, [args.accepts], ("first_ms", "cap_ms"))
+            if values is None:
                 return 2
             firsts.append(values["first_ms"])
             caps.append(values["cap_ms"])

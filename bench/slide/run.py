@@ -12,7 +12,6 @@ reference; this runs it in one fresh Wine session and compares the medians.
 BUILD_DIR is the Windows build (holds slide_bench.exe)."""
 
 import argparse
-import subprocess
 import sys
 from pathlib import Path
 
@@ -20,15 +19,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import benchlib  # noqa: E402
 
 TARGET = 1.2
-
-
-def parse(text):
-    values = {}
-    for line in text.splitlines():
-        parts = line.split()
-        if len(parts) == 2 and parts[0] in ("talvo_ms", "ref_ms"):
-            values[parts[0]] = float(parts[1])
-    return values
 
 
 def main():
@@ -39,13 +29,8 @@ def main():
     exe = Path(args.build_dir) / "slide_bench.exe"
     with benchlib.harness.WineSession() as s:
         installed = s.install(exe, folder="Program Files/Talvora Bench")
-        prog = s.start(installed, [args.samples], stdout=subprocess.PIPE)
-        out, _ = prog.popen.communicate(timeout=300)
-    text = out.decode(errors="replace")
-    values = parse(text)
-    if prog.returncode != 0 or len(values) != 2:
-        print(text + prog.log(), file=sys.stderr)
-        print(f"slide_bench.exe failed (exit code {prog.returncode})", file=sys.stderr)
+        values, text = benchlib.run_measuring_program(s, installed, [args.samples], ("talvo_ms", "ref_ms"))
+    if values is None:
         return 2
     for line in text.splitlines():
         if line.startswith(("talvo_runs_ms", "ref_runs_ms")):

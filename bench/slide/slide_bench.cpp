@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "bench/bench_support.h"
 #include "panel/form1.h"
 #include "platform/win32_backend.h"
-#include "platform/text16.h"
-#include "platform/win32_system.h"
 
 #include <windows.h>
 
@@ -28,37 +27,15 @@ namespace {
 
 sys::Point g_pointer;
 
-class BenchSystem : public sys::Win32System {
+// The real platform; the pointer is the bench's.
+class BenchSystem : public bench::RedirectedSystem {
 public:
-    explicit BenchSystem(std::string exePath) : exePath_(std::move(exePath)) {}
-    std::u16string OwnExecutablePath() override { return sys::Utf16(exePath_); }
+    using RedirectedSystem::RedirectedSystem;
     bool GetCursorPos(sys::Point* point) override {
         *point = g_pointer;
         return true;
     }
-
-private:
-    std::string exePath_;
 };
-
-std::string MakeTempFolder() {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    std::string folder = std::string(base) + "talvora-slide-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder + "\\";
-}
-
-double NowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -112,7 +89,7 @@ LRESULT CALLBACK ReferenceProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int main(int argc, char** argv) {
     int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
-    std::string folder = MakeTempFolder();
+    std::string folder = bench::MakeTempFolder("slide");
 
     tk::Win32Backend backend;
     tk::Runtime runtime(backend);
@@ -154,9 +131,9 @@ int main(int argc, char** argv) {
         if (!backend.PumpFor(3000, parked)) return -1.0;
         backend.PumpFor(static_cast<uint32_t>(20 + phase), nullptr);
         g_pointer = corner;
-        double start = NowMs();
+        double start = bench::NowMs();
         if (!backend.PumpFor(3000, docked)) return -1.0;
-        return NowMs() - start;
+        return bench::NowMs() - start;
     };
 
     std::vector<double> talvo, reference;

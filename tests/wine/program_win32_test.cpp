@@ -256,7 +256,9 @@ TEST(RealProfile, AgreesWithTheFakeAndTheTable) {
         EXPECT_EQ(actual.reads, imitated.reads) << c.name;
         EXPECT_EQ(actual.counts, imitated.counts) << c.name;
         EXPECT_EQ(actual.file, imitated.file) << c.name;
-        if (c.expectedFile) EXPECT_EQ(actual.file, c.expectedFile) << c.name;
+        if (c.expectedFile) {
+            EXPECT_EQ(actual.file, c.expectedFile) << c.name;
+        }
     }
     DeleteFileA(path.c_str());
 }
