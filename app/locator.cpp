@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/single_copy.h"
-#include "platform/numeric.h"
-#include "platform/system_handles.h"
-#include "platform/text16.h"
-#include "platform/toolkit.h"
+#include "toolkit/numeric.h"
+#include "system/held.h"
+#include "system/text16.h"
+#include "toolkit/toolkit.h"
 
 namespace locator {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/system.h"
+#include "system/system.h"
 #include "settings/settings.h"
 
 namespace tk {

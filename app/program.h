@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/locator.h"
-#include "platform/system.h"
-#include "platform/toolkit.h"
+#include "system/system.h"
+#include "toolkit/toolkit.h"
 #include "tray/tray.h"
 
 class Form1;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/locator.h"
-#include "platform/text16.h"
+#include "system/text16.h"
 
 namespace single_copy {
 

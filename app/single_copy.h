@@ -2,7 +2,7 @@
 // copy to take it is the one that keeps running.
 #pragma once
 
-#include "platform/system.h"
+#include "system/system.h"
 
 namespace single_copy {
 

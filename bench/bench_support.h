@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/text16.h"
-#include "platform/win32_system.h"
+#include "system/text16.h"
+#include "system/win32/system.h"
 
 namespace bench {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "dialogs/options.h"
-#include "platform/system_handles.h"
+#include "system/held.h"
 #include "resources/resource_ids.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/system.h"
-#include "platform/toolkit.h"
+#include "system/system.h"
+#include "toolkit/toolkit.h"
 #include "settings/settings.h"
 #include "tray/tray.h"
 

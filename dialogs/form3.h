@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 class Form3 : public tk::Form {
 public:

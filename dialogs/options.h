@@ -1,7 +1,7 @@
 // What the options window's "&Aceptar" and "&Cancelar" do.
 #pragma once
 
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 class Form2;
 

@@ -1,6 +1,6 @@
 #include "settings/autostart.h"
 
-#include "platform/system_handles.h"
+#include "system/held.h"
 
 namespace autostart {
 

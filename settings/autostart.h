@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/system.h"
+#include "system/system.h"
 
 namespace autostart {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/text16.h"
-#include "platform/toolkit.h"
+#include "system/text16.h"
+#include "toolkit/toolkit.h"
 
 namespace settings {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/system.h"
+#include "system/system.h"
 
 namespace tk {
 class CheckBox;

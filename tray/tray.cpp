@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace tray {
 

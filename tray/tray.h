@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/system.h"
+#include "system/system.h"
 #include "tray/tray_icon_data.h"
 
 namespace tk {

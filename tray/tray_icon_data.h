@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/numeric.h"
-#include "platform/records.h"
+#include "toolkit/numeric.h"
+#include "system/records.h"
 
 namespace tray {
 

@@ -18,7 +18,7 @@
 #include "bench/bench_support.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
-#include "platform/win32_backend.h"
+#include "toolkit/win32/backend.h"
 
 #include <windows.h>
 #include <tlhelp32.h>

@@ -19,7 +19,7 @@
 #include "app/program.h"
 #include "bench/bench_support.h"
 #include "panel/form1.h"
-#include "platform/win32_backend.h"
+#include "toolkit/win32/backend.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "file_cases.h"
 
-#include "platform/text16.h"
+#include "system/text16.h"
 
 namespace {
 

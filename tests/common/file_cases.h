@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "system/system.h"
 
 // A machine to run the cases on. Paths are UTF-8 Windows paths.
 class FileWorld {

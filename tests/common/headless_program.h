@@ -5,8 +5,8 @@
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "panel/form1.h"
-#include "platform/fake_system.h"
-#include "platform/headless_backend.h"
+#include "system/fake/system.h"
+#include "toolkit/headless/backend.h"
 
 struct HeadlessProgram {
     tk::HeadlessBackend backend;

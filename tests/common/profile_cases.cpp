@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/fake_system.h"
-#include "platform/text16.h"
+#include "system/fake/system.h"
+#include "system/text16.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "system/system.h"
 
 struct ProfileOp {
     enum Kind { Read, Write } kind;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 struct ReadbackCase {
     int dpi;

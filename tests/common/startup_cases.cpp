@@ -2,8 +2,8 @@
 
 #include "app/program.h"
 #include "dialogs/form2.h"
-#include "platform/fake_system.h"
-#include "platform/headless_backend.h"
+#include "system/fake/system.h"
+#include "toolkit/headless/backend.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/locator.h"
 #include "app/single_copy.h"
 #include "fuzz_program.h"
-#include "platform/numeric.h"
-#include "platform/text16.h"
+#include "toolkit/numeric.h"
+#include "system/text16.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "../common/file_cases.h"
-#include "platform/fake_system.h"
+#include "system/fake/system.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "app/locator.h"
 #include "app/single_copy.h"
-#include "platform/text16.h"
+#include "system/text16.h"
 #include "program_values.h"
 
 namespace {

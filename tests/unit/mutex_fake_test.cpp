@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/mutex_cases.h"
-#include "platform/fake_system.h"
+#include "system/fake/system.h"
 
 TEST(FakeMutex, FollowsTheSharedTable) {
     for (const MutexCase& c : MutexCases()) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/numeric.h"
+#include "toolkit/numeric.h"
 
 TEST(Numeric, RoundsHalfToEven) {
     struct Case {

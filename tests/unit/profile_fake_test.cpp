@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/profile_cases.h"
-#include "platform/fake_system.h"
+#include "system/fake/system.h"
 
 TEST(FakeProfile, FollowsTheSharedTable) {
     const std::string path = "c:\\talvora\\Settings.kvr";

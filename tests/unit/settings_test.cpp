@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "program_values.h"
-#include "platform/text16.h"
+#include "system/text16.h"
 #include "settings/settings.h"
 #include "../common/startup_cases.h"
 

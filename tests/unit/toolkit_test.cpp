@@ -1,8 +1,8 @@
 // The toolkit's contract, on the headless backend.
 #include <gtest/gtest.h>
 
-#include "platform/headless_backend.h"
-#include "platform/toolkit.h"
+#include "toolkit/headless/backend.h"
+#include "toolkit/toolkit.h"
 
 #include "../common/readback_cases.h"
 

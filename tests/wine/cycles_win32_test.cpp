@@ -18,9 +18,9 @@
 #include "app/program.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
-#include "platform/win32_backend.h"
-#include "platform/text16.h"
-#include "platform/win32_system.h"
+#include "toolkit/win32/backend.h"
+#include "system/text16.h"
+#include "system/win32/system.h"
 #include "settings/autostart.h"
 
 #include <windows.h>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../common/file_cases.h"
-#include "platform/text16.h"
-#include "platform/win32_system.h"
+#include "system/text16.h"
+#include "system/win32/system.h"
 
 namespace {
 

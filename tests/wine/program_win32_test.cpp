@@ -14,9 +14,9 @@
 #include "dialogs/form2.h"
 #include "panel/form1.h"
 #include "panel/slide.h"
-#include "platform/fake_system.h"
-#include "platform/win32_backend.h"
-#include "platform/win32_system.h"
+#include "system/fake/system.h"
+#include "toolkit/win32/backend.h"
+#include "system/win32/system.h"
 
 #include <windows.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "../common/mutex_cases.h"
-#include "platform/fake_system.h"
-#include "platform/win32_system.h"
+#include "system/fake/system.h"
+#include "system/win32/system.h"
 
 #include <windows.h>
 

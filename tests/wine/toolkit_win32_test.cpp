@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/toolkit.h"
-#include "platform/win32_backend.h"
+#include "toolkit/backend.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/win32/backend.h"
 
 #include "../common/readback_cases.h"
 

@@ -4,8 +4,8 @@
 #include <deque>
 #include <string>
 
-#include "platform/win32_check.h"
-#include "platform/win32_peers.h"
+#include "win32/check.h"
+#include "toolkit/win32/peers.h"
 
 namespace tk {
 

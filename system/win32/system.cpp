@@ -1,4 +1,4 @@
-#include "platform/win32_system.h"
+#include "system/win32/system.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_handles.h"
+#include "win32/handles.h"
 
 // Newer than the oldest headers this builds with; the values are the
 // platform's.

@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "app/program.h"
-#include "platform/win32_backend.h"
-#include "platform/win32_system.h"
+#include "toolkit/win32/backend.h"
+#include "system/win32/system.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     tk::Win32Backend backend;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "system/system.h"
 
 namespace sys {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/numeric.h"
-#include "platform/records.h"
+#include "toolkit/numeric.h"
+#include "system/records.h"
 
 namespace tk {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32_check.h"
-#include "platform/win32_peers.h"
+#include "win32/check.h"
+#include "toolkit/win32/peers.h"
 
 namespace tk {
 

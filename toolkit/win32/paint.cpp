@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/win32_backend.h"
-#include "platform/win32_peers.h"
+#include "toolkit/win32/backend.h"
+#include "toolkit/win32/peers.h"
 
 namespace tk {
 

@@ -26,7 +26,7 @@
 // makes more than its one call, system.h says what it adds.
 #pragma once
 
-#include "platform/system.h"
+#include "system/system.h"
 
 namespace sys {
 

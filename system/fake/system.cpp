@@ -1,10 +1,10 @@
-#include "platform/fake_system.h"
+#include "system/fake/system.h"
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
-#include "platform/text16.h"
+#include "system/text16.h"
 
 namespace sys {
 

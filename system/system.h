@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/records.h"
+#include "system/records.h"
 
 namespace sys {
 

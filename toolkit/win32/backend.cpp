@@ -1,10 +1,10 @@
-#include "platform/win32_backend.h"
+#include "toolkit/win32/backend.h"
 
 #include <string>
 
-#include "platform/win32_check.h"
-#include "platform/win32_peers.h"
-#include "platform/win32_system.h"
+#include "win32/check.h"
+#include "toolkit/win32/peers.h"
+#include "system/win32/system.h"
 
 namespace tk {
 

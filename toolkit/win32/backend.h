@@ -57,7 +57,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/backend.h"
+#include "toolkit/backend.h"
 
 namespace tk {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 namespace tk {
 

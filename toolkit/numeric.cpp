@@ -1,4 +1,4 @@
-#include "platform/numeric.h"
+#include "toolkit/numeric.h"
 
 #include <cmath>
 #include <limits>

@@ -18,8 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/win32_handles.h"
+#include "toolkit/backend.h"
+#include "win32/handles.h"
 
 namespace tk {
 

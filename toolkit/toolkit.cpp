@@ -1,10 +1,10 @@
 // The forms toolkit's objects and the runtime that runs their events.
-#include "platform/toolkit.h"
+#include "toolkit/toolkit.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform/backend.h"
+#include "toolkit/backend.h"
 
 namespace tk {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "toolkit/backend.h"
 
 namespace tk {
 

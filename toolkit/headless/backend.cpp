@@ -1,4 +1,4 @@
-#include "platform/headless_backend.h"
+#include "toolkit/headless/backend.h"
 
 #include <algorithm>
 

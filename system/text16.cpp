@@ -1,4 +1,4 @@
-#include "platform/text16.h"
+#include "system/text16.h"
 
 namespace sys {
 

@@ -4,7 +4,7 @@
 // release in its place among the calls, where the fake's log shows it.
 #pragma once
 
-#include "platform/system.h"
+#include "system/system.h"
 
 namespace sys {
 
