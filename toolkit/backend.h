@@ -6,11 +6,18 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "toolkit/toolkit.h"
+#include "toolkit/values.h"
 
 namespace tk {
+
+class Control;
+class Form;
+class Runtime;
+class Timer;
+struct Menu;
 
 class ControlPeer {
 public:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/toolkit.h"
 
 namespace tk {
 

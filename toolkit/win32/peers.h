@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/toolkit.h"
 #include "win32/handles.h"
 
 namespace tk {

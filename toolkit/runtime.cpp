@@ -1,0 +1,76 @@
+// The runtime that runs every event of the forms.
+#include "toolkit/runtime.h"
+
+#include "toolkit/backend.h"
+
+namespace tk {
+
+// ---------------------------------------------------------------------------
+// Runtime
+
+Runtime::Runtime(Backend& backend) : backend_(backend) { backend_.Attach(this); }
+Runtime::~Runtime() { backend_.Attach(nullptr); }
+
+ScreenMetrics Runtime::Screen() const {
+    if (depth_ == 0) return backend_.Screen();
+    if (!screen_) screen_ = backend_.Screen();
+    return *screen_;
+}
+
+Twips Runtime::ScreenWidth() const {
+    ScreenMetrics m = Screen();
+    return PixelsToTwips(m.widthPixels, m.twipsPerPixelX);
+}
+
+Twips Runtime::ScreenHeight() const {
+    ScreenMetrics m = Screen();
+    return PixelsToTwips(m.heightPixels, m.twipsPerPixelY);
+}
+
+float Runtime::TwipsPerPixelX() const { return Screen().twipsPerPixelX; }
+float Runtime::TwipsPerPixelY() const { return Screen().twipsPerPixelY; }
+
+int Runtime::MsgBox(const std::string& prompt, int buttons, const std::optional<std::string>& boxTitle) {
+    return backend_.ShowMessageBox(prompt, buttons, boxTitle ? *boxTitle : title);
+}
+
+void Runtime::SetTaskVisible(bool visible) {
+    taskVisible_ = visible;
+    backend_.SetTaskVisible(visible);
+}
+
+void Runtime::End() {
+    ended_ = true;
+    backend_.EndProgram();
+    throw ProgramEnded{};
+}
+
+void Runtime::Dispatch(const std::function<void()>& handler) {
+    if (ended_) return;
+    ++depth_;
+    // Each event reads the screen afresh; a handler resumed after events
+    // nested inside it (a message box) reads it again too.
+    screen_.reset();
+    struct Fresh {
+        std::optional<ScreenMetrics>& screen;
+        ~Fresh() { screen.reset(); }
+    } fresh{screen_};
+    try {
+        handler();
+    } catch (const ProgramEnded&) {
+        --depth_;
+        if (depth_ > 0) throw;  // unwind the outer handlers too
+        return;
+    } catch (...) {
+        --depth_;
+        backend_.HandlerFailed();  // rethrows, or stops it here
+        if (depth_ == 0) graveyard_.clear();
+        return;
+    }
+    --depth_;
+    if (depth_ == 0) graveyard_.clear();
+}
+
+void Runtime::Bury(std::unique_ptr<Form> form) { graveyard_.push_back(std::move(form)); }
+
+}  // namespace tk

@@ -1,0 +1,77 @@
+// The application and the event loop's rules: the screen as the handlers
+// read it, message boxes, the task-list switch, ending the program, and
+// the one way every event runs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "toolkit/form.h"
+
+namespace tk {
+
+class Backend;
+
+// Thrown by Runtime::End on backends where ending cannot simply stop the
+// process (the headless one); nothing in the program catches it.
+struct ProgramEnded {};
+
+class Runtime {
+public:
+    explicit Runtime(Backend& backend);
+    ~Runtime();
+
+    Backend& GetBackend() const { return backend_; }
+
+    // Screen, as the backend reads it: once per event, so a change of
+    // resolution (which the platform may make without a notice) shows at
+    // the next event, and the reads of one handler agree until it waits
+    // in a message box or menu while other events run. Outside any event
+    // each call reads afresh.
+    Twips ScreenWidth() const;
+    Twips ScreenHeight() const;
+    float TwipsPerPixelX() const;
+    float TwipsPerPixelY() const;
+
+    // The application's title, shown on message boxes without a title.
+    std::string title = "Talvora";
+    // Modal message box; other events may run while it is open.
+    int MsgBox(const std::string& prompt, int buttons = kMbOkOnly, const std::optional<std::string>& title = {});
+    // Whether the application shows in the task list.
+    bool TaskVisible() const { return taskVisible_; }
+    void SetTaskVisible(bool visible);
+
+    // The platform's taskbar was created again (it restarted).
+    std::function<void()> onTaskbarCreated;
+
+    // Ends the program at once: no further handler runs.
+    [[noreturn]] void End();
+    bool Ended() const { return ended_; }
+
+    // Every event from a backend runs through here: nothing runs after
+    // the end, windows unloaded inside a handler are freed once no handler
+    // is running, and an exception a handler lets out goes on or stops
+    // here as the backend says (Backend::HandlerFailed).
+    void Dispatch(const std::function<void()>& handler);
+    void Bury(std::unique_ptr<Form> form);
+
+private:
+    ScreenMetrics Screen() const;
+
+    Backend& backend_;
+    mutable std::optional<ScreenMetrics> screen_;  // this event's reading
+    bool taskVisible_ = true;
+    bool ended_ = false;
+    int depth_ = 0;
+    std::vector<std::unique_ptr<Form>> graveyard_;
+};
+
+template <class T>
+void FormSlot<T>::Release() {
+    if (form_) form_->GetRuntime().Bury(std::move(form_));
+}
+
+}  // namespace tk
