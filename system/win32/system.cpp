@@ -11,12 +11,7 @@
 #include <vector>
 
 #include "win32/handles.h"
-
-// Newer than the oldest headers this builds with; the values are the
-// platform's.
-#ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
-#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
-#endif
+#include "win32/library.h"
 
 namespace sys {
 
@@ -26,17 +21,10 @@ static_assert(NOTIFYICONDATAA_V1_SIZE == sizeof(NotifyIconDataA), "first-version
 static_assert(offsetof(NOTIFYICONDATAA, szTip) == offsetof(NotifyIconDataA, szTip), "szTip offset");
 static_assert(sizeof(HANDLE) == sizeof(Handle), "32-bit handles");
 
+using win::As;
+using win::Of;
+
 namespace {
-
-template <class T>
-T As(Handle h) {
-    return reinterpret_cast<T>(static_cast<uintptr_t>(h));
-}
-
-template <class T>
-Handle Of(T h) {
-    return static_cast<Handle>(reinterpret_cast<uintptr_t>(h));
-}
 
 // Root keys are sign-extended 32-bit values; the cast keeps them intact on
 // both pointer widths.
@@ -73,7 +61,7 @@ uint32_t Win32System::MciSendString(const char* command, char* returnBuffer, uin
     // Only the system's copy: a winmm.dll beside the program or in the
     // current folder would otherwise be loaded and run.
     using Send = MCIERROR(WINAPI*)(LPCSTR, LPSTR, UINT, HWND);
-    static const Send send = LibraryFunction<Send>(LoadSystemLibrary(L"winmm.dll"), "mciSendStringA");
+    static const Send send = win::LibraryFunction<Send>(win::LoadSystemLibrary(L"winmm.dll"), "mciSendStringA");
     if (!send) return MCIERR_DEVICE_NOT_INSTALLED;
     return send(command, returnBuffer, returnLength, As<HWND>(callbackWindow));
 }
@@ -289,9 +277,9 @@ std::u16string Win32System::LocalAppDataFolder() {
     // SHGetFolderPathW is there from XP on, but looked up all the same: an
     // older shell32 simply has none, and the environment tells instead.
     using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
-    Handle shell = LoadedLibrary(L"shell32.dll");
-    if (!shell) shell = LoadSystemLibrary(L"shell32.dll");
-    auto get = LibraryFunction<GetFolderPath>(shell, "SHGetFolderPathW");
+    Handle shell = win::LoadedLibrary(L"shell32.dll");
+    if (!shell) shell = win::LoadSystemLibrary(L"shell32.dll");
+    auto get = win::LibraryFunction<GetFolderPath>(shell, "SHGetFolderPathW");
     wchar_t folder[MAX_PATH + 1] = {};
     const int kLocalAppData = 0x001c;  // CSIDL_LOCAL_APPDATA
     if (get && get(nullptr, kLocalAppData, nullptr, 0, folder) == S_OK && folder[0])
@@ -363,26 +351,6 @@ long Win32System::SetRegValue(Handle key, const char* valueName, uint32_t type, 
 
 // --- one copy at a time; libraries from the system only
 
-namespace {
-
-template <class Fn>
-Fn Kernel32Function(const char* name) {
-    return LibraryFunction<Fn>(LoadedLibrary(L"kernel32.dll"), name);
-}
-
-// The system folder, without a trailing backslash; empty on failure.
-std::wstring SystemDirectory() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        UINT n = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
-        if (n == 0) return {};
-        if (n < buffer.size()) return std::wstring(buffer.data(), n);
-        buffer.resize(n);  // too small: n is the size needed, NUL included
-    }
-}
-
-}  // namespace
-
 Handle Win32System::CreateNamedMutex(const char* name, uint32_t* lastError) {
     ::SetLastError(ERROR_SUCCESS);
     HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name);
@@ -390,37 +358,6 @@ Handle Win32System::CreateNamedMutex(const char* name, uint32_t* lastError) {
     return Of(mutex);
 }
 
-void Win32System::RestrictLibrarySearch() {
-    // Windows XP SP1 on: an empty DLL directory takes the current directory
-    // out of the search.
-    using SetDllDirectory = BOOL(WINAPI*)(LPCWSTR);
-    if (auto set = Kernel32Function<SetDllDirectory>("SetDllDirectoryW")) set(L"");
-    // Windows 8, and Vista and 7 with their loader update: libraries loaded
-    // by name come from the system folder only.
-    using SetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
-    if (auto set = Kernel32Function<SetDefaultDllDirectories>("SetDefaultDllDirectories")) {
-        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    }
-}
-
-Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag) {
-    // The system-only search flag comes with AddDllDirectory; it also
-    // finds the library's own imports in the system folder.
-    if (searchFlag && Kernel32Function<void*>("AddDllDirectory")) {
-        if (HMODULE module = ::LoadLibraryExW(fileName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return Of(module);
-    }
-    // Older systems: the full path; its own imports are then searched from
-    // the system folder first, not from the program's.
-    std::wstring folder = SystemDirectory();
-    if (folder.empty()) return 0;
-    std::wstring path = folder + L"\\" + fileName;
-    return Of(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-}
-
-Handle LoadedLibrary(const wchar_t* fileName) { return Of(::GetModuleHandleW(fileName)); }
-
-void* LibraryFunction(Handle library, const char* name) {
-    return library ? reinterpret_cast<void*>(::GetProcAddress(As<HMODULE>(library), name)) : nullptr;
-}
+void Win32System::RestrictLibrarySearch() { win::RestrictLibrarySearch(); }
 
 }  // namespace sys

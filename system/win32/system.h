@@ -16,8 +16,9 @@
 //   shell32   Shell_NotifyIconA (88-byte first-version record)
 //   kernel32  CreateMutexA; SetDefaultDllDirectories and SetDllDirectoryW
 //             where the platform has them (looked up at run time)
-//   kernel32  GetModuleHandleW, GetProcAddress: every function looked up
-//             at run time, here and in the backend (LibraryFunction)
+//   kernel32  GetModuleHandleW, GetProcAddress, LoadLibraryExW: every
+//             library and function loaded at run time, here and in the
+//             forms backend, through the Win32 base (win32/library.h)
 //
 // Results keep the platform's meaning: the snapshot call returns
 // INVALID_HANDLE_VALUE (0xFFFFFFFF) as is, registry calls return Win32
@@ -77,24 +78,5 @@ public:
     long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
                      uint32_t dataBytes) override;
 };
-
-// Loads a library of the system folder by its file name, never one from
-// elsewhere; 0 when there is none. With `searchFlag` it first asks for the
-// platform's system-only search, where the platform has it; otherwise, or
-// when that fails, it names the file by its full path in the system folder.
-Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag = true);
-// A library the process has loaded already (kernel32, user32, shell32);
-// 0 when it has not.
-Handle LoadedLibrary(const wchar_t* fileName);
-
-// A function looked up at run time in a library from LoadedLibrary or
-// LoadSystemLibrary: one newer than the oldest Windows the program runs
-// on, or one of a library loaded on first need. Null when the library or
-// the function is not there.
-void* LibraryFunction(Handle library, const char* name);
-template <class Fn>
-Fn LibraryFunction(Handle library, const char* name) {
-    return reinterpret_cast<Fn>(LibraryFunction(library, name));
-}
 
 }  // namespace sys

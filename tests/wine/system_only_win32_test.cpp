@@ -7,6 +7,7 @@
 #include "../common/mutex_cases.h"
 #include "system/fake/system.h"
 #include "system/win32/system.h"
+#include "win32/library.h"
 
 #include <windows.h>
 
@@ -37,7 +38,7 @@ TEST(SystemLibrary, ComesFromTheSystemFolderEitherWay) {
     const std::wstring want = SystemFolder() + L"\\winmm.dll";
     for (bool searchFlag : {true, false}) {
         HMODULE module = reinterpret_cast<HMODULE>(
-            static_cast<uintptr_t>(sys::LoadSystemLibrary(L"winmm.dll", searchFlag)));
+            static_cast<uintptr_t>(win::LoadSystemLibrary(L"winmm.dll", searchFlag)));
         ASSERT_NE(module, nullptr) << searchFlag;
         EXPECT_EQ(CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, ModulePath(module).c_str(), -1, want.c_str(), -1),
                   CSTR_EQUAL)
@@ -45,8 +46,8 @@ TEST(SystemLibrary, ComesFromTheSystemFolderEitherWay) {
         EXPECT_NE(GetProcAddress(module, "mciSendStringA"), nullptr) << searchFlag;
         FreeLibrary(module);
     }
-    EXPECT_EQ(sys::LoadSystemLibrary(L"no-such-library.dll", true), 0u);
-    EXPECT_EQ(sys::LoadSystemLibrary(L"no-such-library.dll", false), 0u);
+    EXPECT_EQ(win::LoadSystemLibrary(L"no-such-library.dll", true), 0u);
+    EXPECT_EQ(win::LoadSystemLibrary(L"no-such-library.dll", false), 0u);
 }
 
 TEST(SystemLibrary, TheRestrictedSearchStillFindsTheSystemsLibraries) {

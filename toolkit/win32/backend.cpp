@@ -4,7 +4,7 @@
 
 #include "win32/check.h"
 #include "toolkit/win32/peers.h"
-#include "system/win32/system.h"
+#include "win32/library.h"
 
 namespace tk {
 
@@ -38,7 +38,7 @@ Win32Backend::Win32Backend() : state_(std::make_unique<State>()) {
     // Real pixels, not a scaled bitmap: twips per pixel must follow the
     // true DPI. The manifest says the same; this covers a missing one.
     using SetAware = BOOL(WINAPI*)();
-    if (auto aware = sys::LibraryFunction<SetAware>(sys::LoadedLibrary(L"user32.dll"), "SetProcessDPIAware")) aware();
+    if (auto aware = win::LibraryFunction<SetAware>(win::LoadedLibrary(L"user32.dll"), "SetProcessDPIAware")) aware();
     // No InitCommonControlsEx: the manifest asks for common controls 6,
     // and the platform loads them with the first button or edit box, which
     // for a panel that starts hidden is well after start-up.

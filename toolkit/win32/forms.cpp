@@ -120,12 +120,12 @@ bool Win32FormPeer::MoveFocus(int step) {
     std::vector<Control*> order = form_.TabOrder();
     if (order.empty()) return false;
     int n = static_cast<int>(order.size());
-    sys::Handle focus = ToHandle(GetFocus());
+    sys::Handle focus = win::Of(GetFocus());
     int current = -1;
     for (int i = 0; i < n; ++i)
         if (order[static_cast<size_t>(i)]->hWnd() == focus) current = i;
     int next = current < 0 ? (step > 0 ? 0 : n - 1) : (current + step + n) % n;
-    SetFocus(ToHwnd(order[static_cast<size_t>(next)]->hWnd()));
+    SetFocus(win::As<HWND>(order[static_cast<size_t>(next)]->hWnd()));
     return true;
 }
 
@@ -217,7 +217,7 @@ bool Win32FormPeer::RestoreFocus() {
         return true;
     }
     for (Control* c : form_.TabOrder()) {
-        HWND h = ToHwnd(c->hWnd());
+        HWND h = win::As<HWND>(c->hWnd());
         if (h) {
             SetFocus(h);
             return true;

@@ -7,7 +7,7 @@
 #include "toolkit/win32/backend.h"
 #include "win32/check.h"
 #include "toolkit/win32/peers.h"
-#include "system/win32/system.h"
+#include "win32/library.h"
 
 namespace tk {
 
@@ -147,9 +147,9 @@ namespace {
 // timeBeginPeriod(1) while a short timer runs: waits then end on time.
 void HoldFinePeriod(bool hold) {
     using Period = UINT(WINAPI*)(UINT);
-    static const sys::Handle winmm = sys::LoadSystemLibrary(L"winmm.dll");
-    static const auto begin = sys::LibraryFunction<Period>(winmm, "timeBeginPeriod");
-    static const auto end = sys::LibraryFunction<Period>(winmm, "timeEndPeriod");
+    static const sys::Handle winmm = win::LoadSystemLibrary(L"winmm.dll");
+    static const auto begin = win::LibraryFunction<Period>(winmm, "timeBeginPeriod");
+    static const auto end = win::LibraryFunction<Period>(winmm, "timeEndPeriod");
     if (hold && begin) begin(1);
     if (!hold && end) end(1);
 }

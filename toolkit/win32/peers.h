@@ -36,12 +36,6 @@ extern const char kPictureClass[];
 extern const char kFormProp[];
 extern const char kControlProp[];
 
-inline HWND ToHwnd(sys::Handle h) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(h)); }
-template <class T>
-sys::Handle ToHandle(T h) {
-    return static_cast<sys::Handle>(reinterpret_cast<uintptr_t>(h));
-}
-
 std::string WindowText(HWND hwnd);
 DWORD FormStyle(const Form& form);
 DWORD FormExStyle(const Form& form, bool taskVisible);
@@ -106,7 +100,7 @@ public:
     Win32ControlPeer(Win32State& st, Control& control) : st_(st), control_(control) {}
     ~Win32ControlPeer() override;
 
-    sys::Handle Handle() const override { return ToHandle(hwnd_); }
+    sys::Handle Handle() const override { return win::Of(hwnd_); }
     Control& Object() const { return control_; }
     HWND Hwnd() const { return hwnd_; }
     void Sync(Prop prop) override;
@@ -178,8 +172,8 @@ public:
 
     Form& Object() const { return form_; }
     HWND Hwnd() const { return hwnd_; }
-    sys::Handle Handle() const override { return ToHandle(hwnd_); }
-    sys::Handle IconHandle() const override { return ToHandle(bigIcon_.Get()); }
+    sys::Handle Handle() const override { return win::Of(hwnd_); }
+    sys::Handle IconHandle() const override { return win::Of(bigIcon_.Get()); }
     std::unique_ptr<ControlPeer> CreateControl(Control& control) override;
     void Sync(Prop prop) override;
     // Sets WS_EX_APPWINDOW as the task-list switch and the form want it.

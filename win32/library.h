@@ -1,0 +1,40 @@
+// The one way the Win32 code loads a library and looks up a function at
+// run time: libraries from the system folder only, functions newer than
+// the oldest Windows the program runs on looked up rather than imported.
+#pragma once
+
+#include "system/records.h"
+
+namespace win {
+
+// Takes the current directory (and, where the platform can, every folder
+// but the system's) out of the search for libraries loaded by name, for
+// the rest of the run.
+void RestrictLibrarySearch();
+
+// Loads a library of the system folder by its file name, never one from
+// elsewhere; 0 when there is none. With `searchFlag` it first asks for the
+// platform's system-only search, where the platform has it; otherwise, or
+// when that fails, it names the file by its full path in the system folder.
+sys::Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag = true);
+// A library the process has loaded already (kernel32, user32, shell32);
+// 0 when it has not.
+sys::Handle LoadedLibrary(const wchar_t* fileName);
+
+// A function looked up at run time in a library from LoadedLibrary or
+// LoadSystemLibrary: one newer than the oldest Windows the program runs
+// on, or one of a library loaded on first need. Null when the library or
+// the function is not there.
+void* LibraryFunction(sys::Handle library, const char* name);
+template <class Fn>
+Fn LibraryFunction(sys::Handle library, const char* name) {
+    return reinterpret_cast<Fn>(LibraryFunction(library, name));
+}
+
+// A function of kernel32, looked up at run time.
+template <class Fn>
+Fn Kernel32Function(const char* name) {
+    return LibraryFunction<Fn>(LoadedLibrary(L"kernel32.dll"), name);
+}
+
+}  // namespace win
