@@ -17,7 +17,7 @@ void Run(Program& program) {
     // 2. Preferences into the options window's boxes; the first box set
     // loads that window.
     int16_t iconFlag = settings::LoadAtStartup(program.system, form1.setting, located.SettingsPath,
-                                               [&program](int i) -> tk::CheckBox& { return *program.form2->Check1[i]; });
+                                               [&program](int i, int value) { program.form2->Check1[i]->SetValue(value); });
 
     // 3. The options window's elliptic shape.
     dialogs::ShapeOptionsWindow(program.form2.Get());

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "system/text16.h"
-#include "toolkit/toolkit.h"
 
 namespace settings {
 
@@ -115,34 +114,34 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe) {
 }
 
 int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& path,
-                      const PreferenceBox& box) {
+                      const SetPreferenceBox& setBox) {
     int16_t iconFlag = 0;
     FileTrouble trouble;
     if (!ReadSetting(system, buffer, path, kGeneral, kFileExists, kFirstRunDefault, &trouble)) {
         // Held by another program all along: not a first run. The defaults
         // go into the boxes, and nothing is written over the stored file.
-        box(0).SetValue(1);
-        box(1).SetValue(0);
+        setBox(0, 1);
+        setBox(1, 0);
         return -1;
     }
     if (buffer.SettingValue == kFirstRunDefault) {
         WriteSetting(system, path, kGeneral, kFileExists, "1");
         WriteSetting(system, path, kPreferences, kShowIcon, "1");
-        box(0).SetValue(1);  // first reference: loads the options window
+        setBox(0, 1);  // first reference: loads the options window
         WriteSetting(system, path, kPreferences, kRunAtStart, "0");
-        box(1).SetValue(0);
+        setBox(1, 0);
         iconFlag = -1;
     } else {
         ReadSetting(system, buffer, path, kPreferences, kShowIcon, kMissing, &trouble);
         if (buffer.SettingValue == "0") {
-            box(0).SetValue(0);
+            setBox(0, 0);
             iconFlag = 0;
         } else {
-            box(0).SetValue(1);
+            setBox(0, 1);
             iconFlag = -1;
         }
         ReadSetting(system, buffer, path, kPreferences, kRunAtStart, kMissing, &trouble);
-        box(1).SetValue(buffer.SettingValue == "1" ? 1 : 0);
+        setBox(1, buffer.SettingValue == "1" ? 1 : 0);
     }
     return iconFlag;
 }

@@ -9,10 +9,6 @@
 
 #include "system/system.h"
 
-namespace tk {
-class CheckBox;
-}
-
 namespace settings {
 
 extern const char* const kFileName;  // "Settings.kvr"
@@ -75,14 +71,15 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
 bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
                   const char* value, FileTrouble* trouble = nullptr);
 
-// The preference boxes of the options window by index (0: icon in the
-// taskbar, 1: run at start). The first reference loads that window, so
-// the load happens where the first box is set.
-using PreferenceBox = std::function<tk::CheckBox&(int index)>;
+// Sets a preference box of the options window by index (0: icon in the
+// taskbar, 1: run at start) to 0 (unchecked) or 1 (checked). The first
+// reference loads that window, so the load happens where the first box is
+// set.
+using SetPreferenceBox = std::function<void(int index, int value)>;
 
 // The start-up load: first-run defaults or the stored preferences into
 // the boxes. Returns the icon flag (-1 on, 0 off).
 int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath,
-                      const PreferenceBox& box);
+                      const SetPreferenceBox& setBox);
 
 }  // namespace settings
