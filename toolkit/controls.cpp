@@ -239,13 +239,11 @@ void ListBox::RemoveFirst(int32_t count) {
 PictureBox::PictureBox(Form& owner, std::string name, int index, Rect design)
     : Control(owner, ControlKind::PictureBox, std::move(name), index, design) {}
 
-void PictureBox::RaiseMouseMoveFromMessage(uint32_t wParam, uint32_t lParam) {
+void PictureBox::RaiseMouseMove(int16_t button, int16_t shift, int32_t xPixels, int32_t yPixels) {
     if (!onMouseMove) return;
     Runtime& rt = Owner().GetRuntime();
-    int16_t button = static_cast<int16_t>(wParam & 0x3);  // MK_LBUTTON | MK_RBUTTON
-    int16_t shift = static_cast<int16_t>((wParam >> 2) & 0x3);  // MK_SHIFT | MK_CONTROL
-    float x = static_cast<float>(lParam & 0xFFFFu) * rt.TwipsPerPixelX();
-    float y = static_cast<float>((lParam >> 16) & 0xFFFFu) * rt.TwipsPerPixelY();
+    float x = static_cast<float>(xPixels) * rt.TwipsPerPixelX();
+    float y = static_cast<float>(yPixels) * rt.TwipsPerPixelY();
     onMouseMove(button, shift, x, y);
 }
 

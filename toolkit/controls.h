@@ -191,9 +191,11 @@ public:
     PictureBox(Form& owner, std::string name, int index, Rect design);
     bool Focusable() const override { return false; }
 
-    // The window received a mouse message: X and Y come from the low and
-    // high 16 bits of its second parameter, in twips.
-    void RaiseMouseMoveFromMessage(uint32_t wParam, uint32_t lParam);
+    // The pointer moved over the box, or the platform sent it a mouse
+    // message (a notification icon's callback does): the buttons and
+    // shift keys held, and the place in pixels, which MouseMove gets in
+    // twips.
+    void RaiseMouseMove(int16_t button, int16_t shift, int32_t xPixels, int32_t yPixels);
 
     // button, shift, x, y (twips)
     std::function<void(int16_t, int16_t, float, float)> onMouseMove;

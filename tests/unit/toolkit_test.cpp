@@ -179,14 +179,14 @@ TEST_F(ToolkitFixture, LabelsShowUpToNulAndAutoSizeToTheShownText) {
     EXPECT_EQ(label.Height(), px.height * 15.0f);
 }
 
-TEST_F(ToolkitFixture, PictureMouseMoveGetsTheLow16BitsTimesTheFactor) {
+TEST_F(ToolkitFixture, PictureMouseMoveGetsPixelsTimesTheFactor) {
     backend.SetScreen(1024, 768, 144);
     float x = -1, y = -1;
     slot->Picture.onMouseMove = [&](int16_t, int16_t, float mx, float my) {
         x = mx;
         y = my;
     };
-    slot->Picture.RaiseMouseMoveFromMessage(1, 0x00030205);
+    slot->Picture.RaiseMouseMove(1, 0, 0x205, 3);
     EXPECT_EQ(x, 0x205 * 10.0f);
     EXPECT_EQ(y, 3 * 10.0f);
 }

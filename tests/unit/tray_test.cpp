@@ -9,9 +9,10 @@
 namespace {
 
 struct Tray : ::testing::Test, ProgramFixture {
-    // What the platform does for an event over the icon.
+    // What the platform does for an event over the icon: the mouse
+    // message number as X, the icon's id read as the button.
     void Callback(uint32_t mouseMessage) {
-        backend.Run([&] { form1().Pichook.RaiseMouseMoveFromMessage(tray::kIconId, mouseMessage); });
+        backend.Run([&] { form1().Pichook.RaiseMouseMove(tray::kIconId, 0, static_cast<int32_t>(mouseMessage), 0); });
     }
 };
 
@@ -37,16 +38,17 @@ TEST_F(Tray, StartupAddsTheRecordAsDesigned) {
 TEST_F(Tray, CallbacksAreDecodedFromX) {
     struct Case {
         uint32_t message;
+        int32_t y;  // pixels: never read as part of the message
         bool options;
         bool menu;
-    } cases[] = {{512, false, false}, {513, false, false}, {514, false, false}, {515, true, false},
-                 {516, false, false}, {517, false, true},  {518, false, false}, {0x10205, false, true}};
+    } cases[] = {{512, 0, false, false}, {513, 0, false, false}, {514, 0, false, false}, {515, 0, true, false},
+                 {516, 0, false, false}, {517, 0, false, true},  {518, 0, false, false}, {0x205, 1, false, true}};
     for (int dpi : {96, 144}) {
         for (const Case& c : cases) {
             ProgramFixture f;
             f.backend.SetScreen(1024, 768, dpi);
             f.Start();
-            f.backend.Run([&] { f.form1().Pichook.RaiseMouseMoveFromMessage(1, c.message); });
+            f.backend.Run([&] { f.form1().Pichook.RaiseMouseMove(1, 0, static_cast<int32_t>(c.message), c.y); });
             EXPECT_EQ(f.form1().TrayMessage, static_cast<int32_t>(c.message & 0xFFFF)) << c.message;
             EXPECT_EQ(f.form2().Visible(), c.options) << c.message;
             EXPECT_EQ(f.backend.Popups().size(), c.menu ? 1u : 0u) << c.message;
@@ -84,7 +86,7 @@ TEST_F(Tray, MenuItemsDoTheirJobs) {
         f.Start();
         f.system.ClearLog();
         f.backend.onPopup = [&](const tk::PopupCall&) { return c.item; };
-        f.backend.Run([&] { f.form1().Pichook.RaiseMouseMoveFromMessage(1, 517); });
+        f.backend.Run([&] { f.form1().Pichook.RaiseMouseMove(1, 0, 517, 0); });
         EXPECT_EQ(f.form2().Visible(), c.options) << c.item;
         EXPECT_EQ(f.form3().Visible(), c.about) << c.item;
         EXPECT_EQ(f.backend.Ended(), c.ended) << c.item;

@@ -206,7 +206,7 @@ TEST_F(Win32BackendTest, TimerFiresWhileEnabledOnly) {
 
 TEST_F(Win32BackendTest, HiddenPictureBoxRaisesMouseMoveOnlyForMessage512) {
     struct Move {
-        int16_t button;
+        int16_t button, shift;
         float x, y;
     };
     std::vector<Move> moves;
@@ -216,28 +216,36 @@ TEST_F(Win32BackendTest, HiddenPictureBoxRaisesMouseMoveOnlyForMessage512) {
         f.design = {0, 0, 780, 1665};
         pic = &f.AddPictureBox("Pichook", {0, 720, 255, 375});
         pic->SetVisible(false);
-        pic->onMouseMove = [&](int16_t button, int16_t, float x, float y) { moves.push_back({button, x, y}); };
+        pic->onMouseMove = [&](int16_t button, int16_t shift, float x, float y) {
+            moves.push_back({button, shift, x, y});
+        };
     });
     HWND hwnd = Hwnd(pic->hWnd());
     ASSERT_TRUE(IsWindow(hwnd));
     EXPECT_FALSE(IsWindowVisible(hwnd));
 
     // The notification icon's callbacks: message 512, the mouse message
-    // number in lParam.
+    // number in lParam. The peer decodes the message: buttons and shift
+    // keys from wParam, X and Y from lParam's 16-bit halves, unsigned.
     struct Case {
         WPARAM wParam;
         LPARAM lParam;
+        int16_t button, shift;
         float x, y;
     };
     const Case cases[] = {
-        {1, 0x205, 0x205 * tpp, 0},
-        {1, 0x203, 0x203 * tpp, 0},
-        {0, (3 << 16) | 0x200, 0x200 * tpp, 3 * tpp},
+        {1, 0x205, 1, 0, 0x205 * tpp, 0},
+        {1, 0x203, 1, 0, 0x203 * tpp, 0},
+        {0, (3 << 16) | 0x200, 0, 0, 0x200 * tpp, 3 * tpp},
+        {MK_RBUTTON | MK_SHIFT, 0x1FFFF, 2, 1, 0xFFFF * tpp, 1 * tpp},
+        {MK_LBUTTON | MK_CONTROL, 0x8000, 1, 2, 0x8000 * tpp, 0},
     };
     for (const Case& c : cases) {
         moves.clear();
         SendMessageA(hwnd, 512, c.wParam, c.lParam);
         ASSERT_EQ(moves.size(), 1u) << "lParam " << c.lParam;
+        EXPECT_EQ(moves[0].button, c.button) << "wParam " << c.wParam;
+        EXPECT_EQ(moves[0].shift, c.shift) << "wParam " << c.wParam;
         EXPECT_FLOAT_EQ(moves[0].x, c.x);
         EXPECT_FLOAT_EQ(moves[0].y, c.y);
     }

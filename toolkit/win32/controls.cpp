@@ -426,11 +426,14 @@ public:
     LRESULT CustomProc(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg != WM_MOUSEMOVE) return Win32ControlPeer::CustomProc(msg, wp, lp);
         // Notification-icon callbacks arrive here too: message 512 with
-        // the mouse message number in lParam.
+        // the mouse message number in lParam, so X is its low 16 bits
+        // taken as they are, never sign-extended.
         PictureBox& pic = picture_;
-        uint32_t w = static_cast<uint32_t>(wp);
-        uint32_t l = static_cast<uint32_t>(lp);
-        pic.Owner().GetRuntime().Dispatch([&pic, w, l] { pic.RaiseMouseMoveFromMessage(w, l); });
+        auto button = static_cast<int16_t>(wp & (MK_LBUTTON | MK_RBUTTON));
+        auto shift = static_cast<int16_t>((wp & (MK_SHIFT | MK_CONTROL)) >> 2);
+        int32_t x = LOWORD(lp);
+        int32_t y = HIWORD(lp);
+        pic.Owner().GetRuntime().Dispatch([&pic, button, shift, x, y] { pic.RaiseMouseMove(button, shift, x, y); });
         return 0;
     }
 
