@@ -111,6 +111,12 @@ void CommandButton::Click() {
     if (onClick) onClick();
 }
 
+bool CommandButton::Press(char accessKey) {
+    if (accessKey != 0 && AccessKeyOf(caption_) != accessKey) return false;
+    Click();
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // CheckBox
 
@@ -129,6 +135,12 @@ void CheckBox::SetValue(int value) {
 }
 
 void CheckBox::UserToggle() { SetValue(value_ == 1 ? 0 : 1); }
+
+bool CheckBox::Press(char accessKey) {
+    if (accessKey != 0 && AccessKeyOf(caption_) != accessKey) return false;
+    UserToggle();
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Label

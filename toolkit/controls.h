@@ -43,6 +43,10 @@ public:
     Control& SetTabIndex(int index);
     // Whether the control can take the keyboard focus at all.
     virtual bool Focusable() const { return true; }
+    // A user's press: a click (no key), or the access key `accessKey`
+    // (lowercased). A button raises Click and a check box toggles, when
+    // the key is none or its caption's; false when nothing was pressed.
+    virtual bool Press(char /*accessKey*/ = 0) { return false; }
 
     const std::optional<Color>& BackColor() const { return backColor_; }
     const std::optional<Color>& ForeColor() const { return foreColor_; }
@@ -91,6 +95,7 @@ public:
     void SetValue(bool value);
     // Raises Click, as a user's click or access key does.
     void Click();
+    bool Press(char accessKey = 0) override;
 
     std::function<void()> onClick;
 
@@ -109,6 +114,7 @@ public:
     void SetValue(int value);
     // The user clicked the box (or pressed its access key).
     void UserToggle();
+    bool Press(char accessKey = 0) override;
 
 private:
     std::string caption_;

@@ -218,17 +218,7 @@ bool Form::AccessKey(char key) {
     char wanted = static_cast<char>(std::tolower(static_cast<unsigned char>(key)));
     if (wanted == 0) return false;
     for (Control* c : TabOrder()) {
-        if (auto* button = dynamic_cast<CommandButton*>(c)) {
-            if (AccessKeyOf(button->Caption()) == wanted) {
-                button->Click();
-                return true;
-            }
-        } else if (auto* box = dynamic_cast<CheckBox*>(c)) {
-            if (AccessKeyOf(box->Caption()) == wanted) {
-                box->UserToggle();
-                return true;
-            }
-        }
+        if (c->Press(wanted)) return true;
     }
     return false;
 }

@@ -159,13 +159,7 @@ uint64_t HeadlessBackend::Ticks(const std::string& timerName) const {
 bool HeadlessBackend::UserClick(Control& control) {
     Form& form = control.Owner();
     if (!form.IsLoaded() || !form.Visible() || !control.Visible() || !control.Enabled()) return false;
-    Run([&control] {
-        if (auto* button = dynamic_cast<CommandButton*>(&control)) {
-            button->Click();
-        } else if (auto* box = dynamic_cast<CheckBox*>(&control)) {
-            box->UserToggle();
-        }
-    });
+    Run([&control] { control.Press(); });
     return true;
 }
 
