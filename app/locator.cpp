@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/exe_name.h"
 #include "app/single_copy.h"
 #include "toolkit/numeric.h"
 #include "system/held.h"
@@ -12,7 +13,6 @@
 
 namespace locator {
 
-const char* const kTarget = "talvo.exe";
 const char* const kRefusalPrompt = "Este programa ya esta ejecutandose y no sera ejecutado nuevamente ;)";
 const char* const kRefusalTitle = "Programa duplicado";
 
@@ -38,21 +38,6 @@ void FillProcessList(sys::System& system, tk::ListBox& list) {
     for (size_t i = names.size() - keep; i < names.size(); ++i) list.AddItem(names[i]);
 }
 
-bool EntryNamesExecutable(const std::string& entry) {
-    // Compared in place: the list can hold 32,767 entries, and every
-    // "&Aceptar" and "&Cancelar" looks at all of them.
-    size_t slash = entry.rfind('\\');
-    size_t start = slash == std::string::npos ? 0 : slash + 1;
-    size_t length = std::strlen(kTarget);
-    if (entry.size() - start != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        char c = entry[start + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kTarget[i]) return false;
-    }
-    return true;
-}
-
 std::u16string SettingsPathFor(const std::u16string& exePath) {
     size_t slash = exePath.rfind(u'\\');
     if (slash == std::u16string::npos || slash == 0) return std::u16string();
@@ -68,7 +53,7 @@ Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const Process
     tk::ListBox& list = processList();
     FillProcessList(system, list);
     for (int32_t i = 0; i < list.ListCount(); ++i) {
-        if (!EntryNamesExecutable(list.List(i))) continue;
+        if (!exe_name::EntryNamesExecutable(list.List(i))) continue;
         result.ExeFound = -1;
         if (mode != Mode::CountAndRefuse) continue;
         ++result.MatchCount;

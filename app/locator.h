@@ -16,7 +16,6 @@ class Runtime;
 
 namespace locator {
 
-extern const char* const kTarget;  // "talvo.exe"
 extern const char* const kRefusalPrompt;
 extern const char* const kRefusalTitle;
 
@@ -35,10 +34,6 @@ using ProcessList = std::function<tk::ListBox&()>;
 // Appends one entry per running process to the list, dropping the oldest
 // entries when the list would overflow.
 void FillProcessList(sys::System& system, tk::ListBox& list);
-
-// Whether a process entry names the executable: its file name (the text
-// after its last backslash, or all of it) equals the target, lowercased.
-bool EntryNamesExecutable(const std::string& entry);
 
 // The directory of `exePath`, with its last backslash, followed by
 // "Settings.kvr"; empty when no backslash stands after the first character.

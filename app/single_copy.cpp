@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/locator.h"
+#include "app/exe_name.h"
 #include "system/text16.h"
 
 namespace single_copy {
@@ -15,7 +15,7 @@ bool TakeMutex(sys::System& system, sys::Handle& held) {
     // the mutex to the copies that are, and is refused at a second match
     // as before.
     std::string own = sys::Utf8(system.OwnExecutablePath());
-    if (!own.empty() && !locator::EntryNamesExecutable(own)) return true;
+    if (!own.empty() && !exe_name::EntryNamesExecutable(own)) return true;
     uint32_t error = 0;
     sys::Handle mutex = system.CreateNamedMutex(kMutexName, &error);
     // A name that exists but may not be opened is another user's copy.
