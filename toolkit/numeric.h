@@ -1,6 +1,7 @@
 // The number rules the program's arithmetic follows, kept in one place:
-// rounding to nearest with ties to even, 16-bit and 32-bit integer stores,
-// single-precision twips, and fixed-length strings.
+// rounding to nearest with ties to even, 32-bit integer stores,
+// single-precision twips, and fixed-length strings; and the ASCII
+// lowercasing by which the program compares names.
 #pragma once
 
 #include <cstdint>
