@@ -45,8 +45,9 @@ struct Location {
     std::u16string SettingsPath;
 };
 
-// What went wrong with the settings file during one handler: after the
-// first wait that ends unanswered, the file is not waited for again.
+// What went wrong with the settings file during one handler: once a read
+// or a write has failed, waited for or not, no later one of the handler
+// waits for the file.
 struct FileTrouble {
     bool readFailed = false;
     bool writeFailed = false;

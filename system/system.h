@@ -53,6 +53,9 @@ public:
 
     // advapi32: registry; results are Win32 error codes.
     virtual long CreateRegKey(Handle root, const char* subKey, Handle* result) = 0;
+    // The REG_SZ data in UTF-16, `dataBytes` with its NUL.
+    virtual long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                             uint32_t dataBytes) = 0;
     virtual long DeleteRegValue(Handle key, const char* valueName) = 0;
     // Only whether the value exists: 0 when it does, 2 when it does not.
     virtual long QueryRegValue(Handle key, const char* valueName) = 0;
@@ -71,8 +74,12 @@ public:
     // folder but the system's) out of the search for libraries loaded by
     // name, for the rest of the run.
     virtual void RestrictLibrarySearch() = 0;
-    // --- The program's own path, the settings file's place and the
-    // autostart value, all in UTF-16.
+
+    // kernel32: a wait, while another program holds the settings file.
+    virtual void Sleep(uint32_t milliseconds) = 0;
+
+    // --- kernel32 and user32: the program's own path and the settings
+    // file's place, in UTF-16.
     // Full path of the running executable (GetModuleFileNameW); empty on
     // failure.
     virtual std::u16string OwnExecutablePath() = 0;
@@ -94,10 +101,6 @@ public:
     virtual bool MakeDirectory(const char16_t* path) = 0;
     // Fails when `to` is there already; the copy is never read-only.
     virtual bool CopyFileTo(const char16_t* from, const char16_t* to) = 0;
-    virtual void Sleep(uint32_t milliseconds) = 0;
-    // advapi32: the REG_SZ data in UTF-16, `dataBytes` with its NUL.
-    virtual long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
-                             uint32_t dataBytes) = 0;
 };
 
 }  // namespace sys

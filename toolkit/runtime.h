@@ -16,7 +16,9 @@ namespace tk {
 class Backend;
 
 // Thrown by Runtime::End on backends where ending cannot simply stop the
-// process (the headless one); nothing in the program catches it.
+// process (the headless one). No handler of the program catches it:
+// Runtime::Dispatch does, at the outermost event, so no further handler
+// runs and the backend's call returns.
 struct ProgramEnded {};
 
 class Runtime {

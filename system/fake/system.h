@@ -37,12 +37,15 @@ public:
     bool ComputerName(char* buffer, uint32_t* size) override;
     bool UserName(char* buffer, uint32_t* size) override;
     long CreateRegKey(Handle root, const char* subKey, Handle* result) override;
+    long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                     uint32_t dataBytes) override;
     long DeleteRegValue(Handle key, const char* valueName) override;
     long QueryRegValue(Handle key, const char* valueName) override;
     long CloseRegKey(Handle key) override;
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     void RestrictLibrarySearch() override;
+    void Sleep(uint32_t milliseconds) override;
 
     // --- named mutexes, as the platform keeps them: a name exists while
     // any process holds a handle to it. Tests set what other processes
@@ -56,7 +59,7 @@ public:
     bool globalNamespace = true;
     // Names this process holds handles to, one entry per handle.
     std::multiset<std::string> MutexesHeld() const;
-    // Own path, settings file and autostart value in UTF-16.
+    // Own path and settings file in UTF-16.
     std::u16string OwnExecutablePath() override;
     std::u16string LowercasePath(const std::u16string& path) override;
     std::u16string LocalAppDataFolder() override;
@@ -65,9 +68,6 @@ public:
     uint32_t CanReplaceFile(const char16_t* path) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to) override;
-    void Sleep(uint32_t milliseconds) override;
-    long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
-                     uint32_t dataBytes) override;
 
     // --- what tests set
     Point cursor;

@@ -5,7 +5,7 @@
 //   gdi32     CreateEllipticRgn, DeleteObject
 //   winmm     mciSendStringA (loaded on first use, from the system folder)
 //   kernel32  CreateToolhelp32Snapshot, Process32First, Process32Next (ANSI),
-//             CloseHandle, GetComputerNameA
+//             CloseHandle, GetComputerNameA, Sleep
 //   kernel32  in UTF-16: GetModuleFileNameW, GetPrivateProfileStringW,
 //             WritePrivateProfileStringW (each write through a file beside
 //             and MoveFileExW), CreateFileW, CreateDirectoryW, CopyFileW
@@ -57,6 +57,8 @@ public:
     bool UserName(char* buffer, uint32_t* size) override;
 
     long CreateRegKey(Handle root, const char* subKey, Handle* result) override;
+    long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                     uint32_t dataBytes) override;
     long DeleteRegValue(Handle key, const char* valueName) override;
     long QueryRegValue(Handle key, const char* valueName) override;
     long CloseRegKey(Handle key) override;
@@ -65,7 +67,8 @@ public:
 
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     void RestrictLibrarySearch() override;
-    // Own path, settings file and autostart value in UTF-16.
+    void Sleep(uint32_t milliseconds) override;
+    // Own path and settings file in UTF-16.
     std::u16string OwnExecutablePath() override;
     std::u16string LowercasePath(const std::u16string& path) override;
     std::u16string LocalAppDataFolder() override;
@@ -74,9 +77,6 @@ public:
     uint32_t CanReplaceFile(const char16_t* path) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to) override;
-    void Sleep(uint32_t milliseconds) override;
-    long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
-                     uint32_t dataBytes) override;
 };
 
 }  // namespace sys
