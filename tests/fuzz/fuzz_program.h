@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../common/headless_program.h"
+#include "tests/common/headless_program.h"
 
 using FuzzProgram = HeadlessProgram;
 

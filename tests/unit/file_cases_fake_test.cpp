@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "../common/file_cases.h"
+#include "tests/common/file_cases.h"
 #include "system/fake/system.h"
 
 namespace {

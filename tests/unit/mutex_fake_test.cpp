@@ -2,7 +2,7 @@
 // what only the fake can stage: other processes' and other users' mutexes.
 #include <gtest/gtest.h>
 
-#include "../common/mutex_cases.h"
+#include "tests/common/mutex_cases.h"
 #include "system/fake/system.h"
 
 TEST(FakeMutex, FollowsTheSharedTable) {

@@ -1,7 +1,7 @@
 // The fake initialization files against the table the real ones also run.
 #include <gtest/gtest.h>
 
-#include "../common/profile_cases.h"
+#include "tests/common/profile_cases.h"
 #include "system/fake/system.h"
 
 TEST(FakeProfile, FollowsTheSharedTable) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../common/headless_program.h"
+#include "tests/common/headless_program.h"
 
 struct ProgramFixture : HeadlessProgram {
     ProgramFixture() { system.processes = {"[System Process]", "explorer.exe", "talvo.exe"}; }

@@ -4,7 +4,7 @@
 #include "program_values.h"
 #include "system/text16.h"
 #include "settings/settings.h"
-#include "../common/startup_cases.h"
+#include "tests/common/startup_cases.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "toolkit/headless/backend.h"
 #include "toolkit/toolkit.h"
 
-#include "../common/readback_cases.h"
+#include "tests/common/readback_cases.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/file_cases.h"
+#include "tests/common/file_cases.h"
 #include "system/text16.h"
 #include "system/win32/system.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "../common/profile_cases.h"
-#include "../common/startup_cases.h"
+#include "tests/common/profile_cases.h"
+#include "tests/common/startup_cases.h"
 #include "app/program.h"
 #include "dialogs/form2.h"
 #include "panel/form1.h"

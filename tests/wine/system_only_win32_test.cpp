@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../common/mutex_cases.h"
+#include "tests/common/mutex_cases.h"
 #include "system/fake/system.h"
 #include "system/win32/system.h"
 #include "win32/library.h"

@@ -13,7 +13,7 @@
 #include "toolkit/toolkit.h"
 #include "toolkit/win32/backend.h"
 
-#include "../common/readback_cases.h"
+#include "tests/common/readback_cases.h"
 
 #include <windows.h>
 #undef MessageBox
