@@ -50,7 +50,7 @@
 // the platform. Moves and resizes made by the user are not reported back:
 // the program never moves a window the user can drag. A window, class,
 // timer or icon the platform refuses to make is reported in debug builds
-// (win32_check.h). The parts live in the files win32_peers.h lists.
+// (win32/check.h). The parts live in the files peers.h lists.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +61,7 @@
 
 namespace tk {
 
-// The backend's windows, timers and resources (win32_peers.h).
+// The backend's windows, timers and resources (peers.h).
 struct Win32State;
 
 class Win32Backend : public Backend {

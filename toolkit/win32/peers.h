@@ -1,12 +1,12 @@
 // The parts of Win32Backend, shared among its files and by nothing else:
 // the state behind the backend, the peers of forms, controls and timers,
 // and the window procedures.
-//   win32_backend.cpp  the backend itself: classes, screen, message boxes,
-//                      popup menus, the task list
-//   win32_forms.cpp    Win32FormPeer: top-level windows, focus, covering
-//   win32_controls.cpp Win32ControlPeer and one peer per control kind
-//   win32_loop.cpp     the message loop, keyboard, timers
-//   win32_paint.cpp    fonts, colours, brushes, text measures, pixels
+//   backend.cpp   the backend itself: classes, screen, message boxes,
+//                 popup menus, the task list
+//   forms.cpp     Win32FormPeer: top-level windows, focus, covering
+//   controls.cpp  Win32ControlPeer and one peer per control kind
+//   loop.cpp      the message loop, keyboard, timers
+//   paint.cpp     fonts, colours, brushes, text measures, pixels
 #pragma once
 
 #include <windows.h>
@@ -94,7 +94,7 @@ struct Win32State {
 
 // A control's child window: its bounds, visibility, enabling, font and
 // colours, and the link from the window to this peer. Each kind of control
-// has its own peer (win32_controls.cpp) that adds what only it has.
+// has its own peer (controls.cpp) that adds what only it has.
 class Win32ControlPeer : public ControlPeer {
 public:
     Win32ControlPeer(Win32State& st, Control& control) : st_(st), control_(control) {}
