@@ -1,7 +1,8 @@
 // Owners of the Win32 handles that the backend and the system wrappers
 // hold for a while: each gives its handle back when it goes out of scope,
 // on every way out; and the one way between a platform handle and the
-// program's 32-bit sys::Handle. Only the Win32 folders include it.
+// 32 bits the program keeps it in (sys::Handle). Only the Win32 folders
+// include it.
 #pragma once
 
 #include <windows.h>
@@ -9,19 +10,17 @@
 #include <cstdint>
 #include <utility>
 
-#include "system/records.h"
-
 namespace win {
 
-// A sys::Handle as the platform's handle type, and back.
+// A handle in the program's 32 bits as the platform's handle type, and back.
 template <class T>
-T As(sys::Handle h) {
+T As(uint32_t h) {
     return reinterpret_cast<T>(static_cast<uintptr_t>(h));
 }
 
 template <class T>
-sys::Handle Of(T h) {
-    return static_cast<sys::Handle>(reinterpret_cast<uintptr_t>(h));
+uint32_t Of(T h) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
 }
 
 // Owns a handle of type T; Free gives it back to the platform.

@@ -44,7 +44,7 @@ void RestrictLibrarySearch() {
     }
 }
 
-sys::Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag) {
+uint32_t LoadSystemLibrary(const wchar_t* fileName, bool searchFlag) {
     // The system-only search flag comes with AddDllDirectory; it also
     // finds the library's own imports in the system folder.
     if (searchFlag && Kernel32Function<void*>("AddDllDirectory")) {
@@ -58,9 +58,9 @@ sys::Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag) {
     return Of(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
-sys::Handle LoadedLibrary(const wchar_t* fileName) { return Of(::GetModuleHandleW(fileName)); }
+uint32_t LoadedLibrary(const wchar_t* fileName) { return Of(::GetModuleHandleW(fileName)); }
 
-void* LibraryFunction(sys::Handle library, const char* name) {
+void* LibraryFunction(uint32_t library, const char* name) {
     return library ? reinterpret_cast<void*>(::GetProcAddress(As<HMODULE>(library), name)) : nullptr;
 }
 

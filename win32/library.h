@@ -1,9 +1,11 @@
 // The one way the Win32 code loads a library and looks up a function at
 // run time: libraries from the system folder only, functions newer than
 // the oldest Windows the program runs on looked up rather than imported.
+// A library is its module handle in the program's 32 bits (as sys::Handle
+// keeps handles), 0 for none.
 #pragma once
 
-#include "system/records.h"
+#include <cstdint>
 
 namespace win {
 
@@ -16,18 +18,18 @@ void RestrictLibrarySearch();
 // elsewhere; 0 when there is none. With `searchFlag` it first asks for the
 // platform's system-only search, where the platform has it; otherwise, or
 // when that fails, it names the file by its full path in the system folder.
-sys::Handle LoadSystemLibrary(const wchar_t* fileName, bool searchFlag = true);
+uint32_t LoadSystemLibrary(const wchar_t* fileName, bool searchFlag = true);
 // A library the process has loaded already (kernel32, user32, shell32);
 // 0 when it has not.
-sys::Handle LoadedLibrary(const wchar_t* fileName);
+uint32_t LoadedLibrary(const wchar_t* fileName);
 
 // A function looked up at run time in a library from LoadedLibrary or
 // LoadSystemLibrary: one newer than the oldest Windows the program runs
 // on, or one of a library loaded on first need. Null when the library or
 // the function is not there.
-void* LibraryFunction(sys::Handle library, const char* name);
+void* LibraryFunction(uint32_t library, const char* name);
 template <class Fn>
-Fn LibraryFunction(sys::Handle library, const char* name) {
+Fn LibraryFunction(uint32_t library, const char* name) {
     return reinterpret_cast<Fn>(LibraryFunction(library, name));
 }
 
