@@ -123,7 +123,7 @@ TEST(KeptPreferences, AFileHeldForAMomentIsWaitedFor) {
         {"a start that waits in vain keeps the defaults and writes nothing", 60000, false, false, {1, 0}, false,
          false},
         {"a cancel waits and reads the file", 300, false, true, {0, 1}, false, false},
-        {"a cancel that waits in vain leaves the boxes", 60000, false, true, {1, 0}, false, false},
+        {"a cancel that waits in vain puts back the values last read", 60000, false, true, {0, 1}, false, false},
         {"an accept waits and saves", 300, true, false, {1, 0}, true, false},
         {"an accept that waits in vain says so once", 60000, true, false, {1, 0}, false, true},
     };
