@@ -179,8 +179,9 @@ std::wstring FolderOf(const std::wstring& file) {
 const wchar_t kScratchStart[] = L"~kvr";
 const wchar_t kScratchEnd[] = L".tmp";
 constexpr size_t kScratchLength = 12;
-// A scratch file this old is a killed save's: none takes more than moments.
-constexpr uint64_t kLeftoverAge = 10ull * 60 * 10000000;  // 10 minutes, in 100 ns
+// A scratch file this old, and open nowhere, is a killed save's: a save
+// takes moments.
+constexpr uint64_t kLeftoverAge = 60ull * 10000000;  // a minute, in 100 ns
 
 bool IsScratchName(const wchar_t* name) {
     std::wstring n = name;
@@ -205,8 +206,12 @@ void RemoveLeftovers(const std::wstring& folder) {
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsScratchName(found.cFileName)) continue;
         uint64_t written = Ticks(found.ftLastWriteTime);
-        if (written < Ticks(now) && Ticks(now) - written > kLeftoverAge)
-            ::DeleteFileW((folder + found.cFileName).c_str());
+        if (written >= Ticks(now) || Ticks(now) - written <= kLeftoverAge) continue;
+        // Opened for itself alone and so deleted on closing: one that a save
+        // still has open stays.
+        HANDLE h = ::CreateFileW((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     } while (::FindNextFileW(find, &found));
     ::FindClose(find);
 }
@@ -448,7 +453,8 @@ uint32_t Win32System::CanReplaceFile(const char16_t* path, bool byTrial) {
     }  // closed, and so deleted
     DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // not there yet: it will be made
-    if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    // A folder of that name is never replaced by a file.
+    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return ERROR_ACCESS_DENIED;
     if (!byTrial) return 0;
     win::ScopedHandle h(::CreateFileW(target.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -116,9 +116,14 @@ TEST(ScratchFiles, ThoseOfKilledSavesGoOnceOldAndNothingElseDoes) {
     folder.Put(L"~kvrnota.tmp", "mis notas", 60);  // not a name of ours
     folder.Put(L"~kvr12345.tmp", "mis notas", 60);
     CreateDirectoryW(folder.Path(L"~kvr5E6F.tmp").c_str(), nullptr);
+    folder.Put(L"~kvr7A8B.tmp", "[GENERAL]\r\n", 60);  // old, and still open where a save works on it
+    HANDLE open = CreateFileW(folder.Path(L"~kvr7A8B.tmp").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(Write(real, folder, "1"));
+    CloseHandle(open);
     EXPECT_EQ(folder.Names(), (std::vector<std::wstring>{L"Settings.kvr", L"~kvr12345.tmp", L"~kvr3C4D.tmp",
-                                                         L"~kvr5E6F.tmp", L"~kvrnota.tmp"}));
+                                                         L"~kvr5E6F.tmp", L"~kvr7A8B.tmp", L"~kvrnota.tmp"}));
 }
 
 TEST(ScratchFiles, AStartsCheckOfAFolderMakesNothingThere) {
