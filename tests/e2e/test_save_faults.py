@@ -51,15 +51,17 @@ class SaveFaults(SettingsVisits, TalvoTestCase):
         self.addCleanup(subprocess.run, ["umount", "-l", mount], capture_output=True)
         self.replace_with_link(self.app.dir, mount)
         filler = os.path.join(mount, "relleno")
-        with open(filler, "wb") as f:
+        fd = os.open(filler, os.O_WRONLY | os.O_CREAT)
+        try:
             for chunk in (65536, 4096, 1):
                 try:
-                    while True:
-                        f.write(b"\0" * chunk)
-                        f.flush()
+                    while os.write(fd, b"\0" * chunk):
+                        pass
                 except OSError as e:
                     if e.errno != errno.ENOSPC:
                         raise
+        finally:
+            os.close(fd)
         return filler
 
     # -- files of the user's ----------------------------------------------------
@@ -103,36 +105,42 @@ class SaveFaults(SettingsVisits, TalvoTestCase):
     # -- a full disk ----------------------------------------------------------------
 
     def test_a_full_disk_is_a_failed_save_said_and_the_old_file_kept(self):
-        app, s = self.app, self.session
         for what, before in (("no file: a first run", None), ("an empty file", b""),
                              ("a stored file", b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\n"
                                                b"MOSTRARENBARRA=1\r\nEJECUTARALINI=0\r\n")):
             with self.subTest(what):
-                self.setUp()
-                if before is not None:
-                    app.settings_file.write_bytes(before)
-                filler = self.full_disk()
-                prog = app.start()
-                app.wait_tray_icons(1)
-                self.accept(prog, False, True, said=True)
-                self.close_message(prog, SAVE_MESSAGE)
-                self.assertEqual(msgbox_prompts(prog), [SAVE_MESSAGE], what)
-                if before is None:
-                    self.assertFalse(app.settings_file.exists(), what)
-                else:
-                    self.assertEqual(app.settings_file.read_bytes(), before, what)
-                self.assertEqual(sorted(set(self.listing()) - {"relleno"}),
-                                 ["Settings.kvr", "talvo.exe"] if before is not None else ["talvo.exe"],
-                                 f"{what}: no scratch file left")
-                # Room again: the next save is made.
-                os.unlink(filler)
-                self.accept(prog, False, True)
-                s.wait_for(lambda: app.settings_file.exists() and app.settings() == stored(False, True),
-                           timeout=10, what="saved once there is room")
-                self.assertEqual(msgbox_prompts(prog), [SAVE_MESSAGE], what)
-                app.end_all()
-                self.doCleanups()
+                self.addCleanup(self.app.end_all)
+                try:
+                    self.full_disk_case(what, before)
+                finally:
+                    self.doCleanups()
 
+    def full_disk_case(self, what, before):
+        """Accept on a full disk, with `before` the settings file's bytes
+        (None: no file)."""
+        app, s = self.app, self.session
+        self.setUp()
+        if before is not None:
+            app.settings_file.write_bytes(before)
+        filler = self.full_disk()
+        prog = app.start()
+        app.wait_tray_icons(1)
+        self.accept(prog, False, True, said=True)
+        self.close_message(prog, SAVE_MESSAGE)
+        self.assertEqual(msgbox_prompts(prog), [SAVE_MESSAGE], what)
+        if before is None:
+            self.assertFalse(app.settings_file.exists(), what)
+        else:
+            self.assertEqual(app.settings_file.read_bytes(), before, what)
+        self.assertEqual(sorted(set(self.listing()) - {"relleno"}),
+                         ["Settings.kvr", "talvo.exe"] if before is not None else ["talvo.exe"],
+                         f"{what}: no scratch file left")
+        # Room again: the next save is made.
+        os.unlink(filler)
+        self.accept(prog, False, True)
+        s.wait_for(lambda: app.settings_file.exists() and app.settings() == stored(False, True),
+                   timeout=10, what="saved once there is room")
+        self.assertEqual(msgbox_prompts(prog), [SAVE_MESSAGE], what)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
