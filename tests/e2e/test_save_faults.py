@@ -138,7 +138,8 @@ class SaveFaults(SettingsVisits, TalvoTestCase):
         # Room again: the next save is made.
         os.unlink(filler)
         self.accept(prog, False, True)
-        s.wait_for(lambda: app.settings_file.exists() and app.settings() == stored(False, True),
+        # (with no file before, the first key written comes first)
+        s.wait_for(lambda: app.settings_file.exists() and sorted(app.settings()) == sorted(stored(False, True)),
                    timeout=10, what="saved once there is room")
         self.assertEqual(msgbox_prompts(prog), [SAVE_MESSAGE], what)
 
