@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -188,7 +187,8 @@ bool IsScratchName(const wchar_t* name) {
     if (n.size() != kScratchLength || n.compare(0, 4, kScratchStart) != 0 || n.compare(8, 4, kScratchEnd) != 0)
         return false;
     for (size_t i = 4; i < 8; ++i) {
-        if (!iswxdigit(n[i])) return false;
+        wchar_t c = n[i];
+        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'))) return false;
     }
     return true;
 }
@@ -223,8 +223,8 @@ HANDLE MakeScratch(const std::wstring& file, std::wstring* scratch, DWORD flags 
     DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16) ^ static_cast<DWORD>(reinterpret_cast<uintptr_t>(scratch));
     for (int attempt = 0; attempt < 64; ++attempt) {
         seed = seed * 1103515245u + 12345u;
-        wchar_t digits[8];
-        wsprintfW(digits, L"%04X", static_cast<unsigned>((seed >> 12) & 0xFFFF));
+        std::wstring digits;
+        for (int shift = 12; shift >= 0; shift -= 4) digits += L"0123456789ABCDEF"[(seed >> (12 + shift)) & 0xF];
         *scratch = folder + kScratchStart + digits + kScratchEnd;
         HANDLE h = ::CreateFileW(scratch->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL | flags, nullptr);
