@@ -548,7 +548,13 @@ class SettingsVisits:
     test cases of a TalvoTestCase (self.app, self.session). Wine runs as
     root here, so an unwritable folder is made with the immutable flag
     (chattr +i), on folders outside the prefix that the prefix links to,
-    and undone in clean-up."""
+    and undone in clean-up. `local` is the prefix's %LOCALAPPDATA%."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        res = cls.session.run_wine(["cmd", "/c", "echo %LOCALAPPDATA%"])
+        cls.local = cls.session.linux_path(res.stdout.strip())
 
     def replace_with_link(self, path, outside):
         """`path` (a folder of the prefix) becomes a link to `outside`, with

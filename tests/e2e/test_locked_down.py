@@ -22,12 +22,6 @@ class LockedDown(SettingsVisits, TalvoTestCase):
     channels = "-all,+msgbox"
     folder = "Programas/Talvora"
 
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        res = cls.session.run_wine(["cmd", "/c", "echo %LOCALAPPDATA%"])
-        cls.local = cls.session.linux_path(res.stdout.strip())
-
     def setUp(self):
         app = self.app
         app.settings_file.unlink(missing_ok=True)

@@ -23,12 +23,6 @@ class SaveFaults(SettingsVisits, TalvoTestCase):
     channels = "-all,+msgbox"
     folder = "Programas/Talvora Guardar"
 
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        res = cls.session.run_wine(["cmd", "/c", "echo %LOCALAPPDATA%"])
-        cls.local = cls.session.linux_path(res.stdout.strip())
-
     def setUp(self):
         for p in self.app.dir.iterdir():
             if p.name != "talvo.exe":
