@@ -153,3 +153,18 @@ TEST(ScratchFiles, AStartsCheckOfAFolderMakesNothingThere) {
     EXPECT_EQ(folder.Names(), (std::vector<std::wstring>{L"Settings.kvr", L"Settings.tmp"}));
     EXPECT_EQ(folder.Get(L"Settings.tmp"), "mis notas");
 }
+
+TEST(ScratchFiles, AFileInUtf16IsCheckedAsTheProfileFunctionsWriteIt) {
+    sys::Win32System real;
+    Folder folder;
+    std::u16string text = u"\xFEFF[GENERAL]\r\nEXISTEESTEARCHIVO=0\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
+    folder.Put(L"Settings.kvr", std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    ASSERT_TRUE(Write(real, folder, "1"));
+    char buffer[256] = {};
+    std::u16string file = folder.Path16(L"Settings.kvr");
+    EXPECT_EQ(std::string(buffer, real.ReadIniString("GENERAL", "EXISTEESTEARCHIVO", "-1", buffer, 255, file.c_str())),
+              "1");
+    EXPECT_EQ(std::string(buffer, real.ReadIniString("PREFERENCIAS", "MOSTRARENBARRA", "-1", buffer, 255, file.c_str())),
+              "0");
+    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"Settings.kvr"});
+}
