@@ -71,7 +71,7 @@ class StartUp(TalvoTestCase):
         first = app.start()
         app.wait_tray_icons(1)
         refused = app.start(channels="-all,+msgbox", wait_placed=False)
-        box = s.wait_window(REFUSAL_TITLE)
+        s.wait_window(REFUSAL_TITLE)
         self.eventually(lambda: msgbox_prompts(refused), [REFUSAL], what="the refusal's prompt")
 
         # Its panel was never placed: the corner brings it in at its
@@ -83,6 +83,14 @@ class StartUp(TalvoTestCase):
         ox, oy, ow, oh = s.wait_stable_geometry(other, settle=0.3, timeout=15, also=lambda g: g[0] < sw)
         self.assertLessEqual(oy + oh, geo[1], "above the running copy's panel, not over it")
         self.assertEqual(s.geometry(app.panel(first)), geo, "the running copy's panel stays docked")
+
+    def test_a_copy_left_at_its_refusal_box_holds_no_claim(self):
+        app, s = self.app, self.session
+        first = app.start()
+        app.wait_tray_icons(1)
+        refused = app.start(channels="-all,+msgbox", wait_placed=False)
+        box = s.wait_window(REFUSAL_TITLE)
+        self.eventually(lambda: msgbox_prompts(refused), [REFUSAL], what="the refusal's prompt")
 
         # The user ends the first copy from its menu; a start now runs,
         # though the refused copy still waits at its box.
