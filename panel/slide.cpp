@@ -38,7 +38,9 @@ void Poll(Form1& form) {
     float h = rt.ScreenHeight();
     // A screen that grew or shrank in height would leave the panel below
     // its bottom edge or far above the corner: placed again as at start-up.
-    if (form.PanelLeft && h != form.PlacedScreenHeight) PlaceTop(form, h);
+    // Only once the placement stage has run: a slide step before it (while
+    // a refused copy's box is open) gives PanelLeft a value, not a place.
+    if (form.PlacedScreenHeight > 0 && h != form.PlacedScreenHeight) PlaceTop(form, h);
     if (InCorner(form.CursorPos.x, form.CursorPos.y, w, h, rt.TwipsPerPixelX(), rt.TwipsPerPixelY(), form.Width(),
                  form.Height())) {
         // Raising changes nothing only for the active panel with no window

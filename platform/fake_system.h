@@ -42,6 +42,8 @@ public:
     long CloseRegKey(Handle key) override;
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
+    bool ProcessSession(uint32_t processId, uint32_t* session) override;
+    uint32_t CurrentProcessId() override;
     void RestrictLibrarySearch() override;
 
     // --- named mutexes, as the platform keeps them: a name exists while
@@ -51,8 +53,9 @@ public:
     // Held elsewhere and not to be opened by this user (another user's,
     // with its default security).
     std::set<std::string> mutexesDenied;
-    // False where the machine-wide "Global\\" namespace does not exist: such
-    // names then fail as a path that is not found.
+    // False where the platform has no namespaces ("Global\\", "Local\\"),
+    // as before Terminal Services: such names then fail as a path that is
+    // not found.
     bool globalNamespace = true;
     // Names this process holds handles to, one entry per handle.
     std::multiset<std::string> MutexesHeld() const;
@@ -62,9 +65,10 @@ public:
     std::u16string LocalAppDataFolder() override;
     Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
     bool CloseFile(Handle file) override;
-    uint32_t CanReplaceFile(const char16_t* path) override;
+    uint32_t CanReplaceFile(const char16_t* path, bool byTrial) override;
+    bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
-    bool CopyFileTo(const char16_t* from, const char16_t* to) override;
+    bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) override;
     void Sleep(uint32_t milliseconds) override;
     long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
                      uint32_t dataBytes) override;
@@ -79,6 +83,15 @@ public:
     // call fails (kInvalidHandle).
     std::vector<std::string> processes;
     bool snapshotFails = false;
+    // Entry i of `processes` has the process id 1000 + i and runs in session
+    // sessions[i] (this process's session where the vector is shorter).
+    // This process has its own id; with sessionsKnown false the platform
+    // cannot tell any session, and a session of 0xFFFFFFFF is a process the
+    // platform will not tell about (another user's).
+    std::vector<uint32_t> sessions;
+    uint32_t session = 1;
+    uint32_t ownProcessId = 4;
+    bool sessionsKnown = true;
     std::string ownPath = "C:\\Program Files\\Talvora\\talvo.exe";
     std::string userName = "usuario";
     std::string computerName = "EQUIPO";
@@ -96,6 +109,15 @@ public:
     // sum of all sleeps) reaches the time given, in milliseconds. While
     // held, reads give their defaults and writes fail, as on the platform.
     std::map<std::string, uint32_t> heldUntil;
+    // Folders whose rights say they can be written but which cannot (a file
+    // system's own flag): only a trial finds out.
+    std::set<std::string> immutableFolders;
+    // Folders on a disk with no room left: every write there fails.
+    std::set<std::string> fullFolders;
+    // Last write times; a file put in `files` by a test has 0 unless set
+    // here. Each write stamps the time of the fake's write clock.
+    std::map<std::string, uint64_t> fileTimes;
+    uint64_t writeClock = 100;
     std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
     // The longest path the platform's file calls take, in UTF-16 units.
     size_t maxPath = 259;
@@ -116,6 +138,7 @@ public:
 private:
     bool Held(const std::string& path) const;
     bool Writable(const std::string& path) const;
+    bool InFolders(const std::set<std::string>& folders, const std::string& path) const;
     struct Snapshot {
         size_t next = 0;
     };

@@ -67,6 +67,11 @@ public:
     // after the call: 0 for a new mutex, kErrorAlreadyExists when the name
     // was there already (the handle is valid then too).
     virtual Handle CreateNamedMutex(const char* name, uint32_t* lastError) = 0;
+    // The session a process runs in (ProcessIdToSessionId, looked up at run
+    // time); false when the platform cannot tell (no such function, or a
+    // process this user may not ask about).
+    virtual bool ProcessSession(uint32_t processId, uint32_t* session) = 0;
+    virtual uint32_t CurrentProcessId() = 0;
     // Takes the current directory (and, where the platform can, every
     // folder but the system's) out of the search for libraries loaded by
     // name, for the rest of the run.
@@ -85,15 +90,26 @@ public:
     // 3: not there, 32: another program holds it unshared, 5: denied).
     virtual Handle OpenFileShared(const char16_t* path, uint32_t* error) = 0;
     virtual bool CloseFile(Handle file) = 0;
-    // 0 when the file can be written as a write replaces it: a file can be
-    // made beside it and the file, where it is there, opened for writing
-    // (one that another program holds counts as writable); else the
-    // platform's error (5 denied, 206 a name past the path limit).
-    virtual uint32_t CanReplaceFile(const char16_t* path) = 0;
+    // 0 when the file can be written as a write replaces it; else the
+    // platform's error (5 denied, 206 a name past the path limit). Without
+    // `byTrial` nothing is made or opened for writing: the path's length,
+    // the folder's rights to add a file and the file's read-only mark are
+    // looked at. `byTrial`, for a save only, also makes a scratch file of
+    // its own beside it (removed at once) and opens the file for writing,
+    // which finds what the rights do not show (a file system's own flags).
+    // A file that another program holds counts as writable.
+    virtual uint32_t CanReplaceFile(const char16_t* path, bool byTrial) = 0;
+    // The file's last write time, in the platform's 100 ns units; false
+    // when it is not there. Read without opening the file, so a file that
+    // another program holds has one too.
+    virtual bool FileWriteTime(const char16_t* path, uint64_t* time) = 0;
     // True when the folder is there afterwards.
     virtual bool MakeDirectory(const char16_t* path) = 0;
-    // Fails when `to` is there already; the copy is never read-only.
-    virtual bool CopyFileTo(const char16_t* from, const char16_t* to) = 0;
+    // Keeps the file's last write time; the copy is never read-only.
+    // Without `replace` it fails when `to` is there already; with it, a
+    // file at `to` gives way in one step (the copy is made beside it and
+    // renamed over it).
+    virtual bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
     // advapi32: the REG_SZ data in UTF-16, `dataBytes` with its NUL.
     virtual long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,

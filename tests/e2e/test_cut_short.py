@@ -7,6 +7,7 @@ the next start reads it."""
 
 import ctypes
 import os
+import re
 import select
 import signal
 import threading
@@ -21,6 +22,9 @@ OLD = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
 NEW = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
        ("PREFERENCIAS", "MOSTRARENBARRA", "0"),
        ("PREFERENCIAS", "EJECUTARALINI", "0")]
+
+# The names of the program's scratch files.
+SCRATCH = re.compile(r"^~kvr[0-9A-Fa-f]{4}\.tmp$")
 
 # Seconds from the first change in the folder to the kill.
 DELAYS = [0, 0.0003, 0.0006, 0.001, 0.0015, 0.002, 0.003, 0.004, 0.006, 0.008, 0.011, 0.015, 0.02, 0.03,
@@ -132,6 +136,20 @@ class CutShort(TalvoTestCase):
         want = (icon, entries[2][2] == "1")
         s.wait_for(lambda: app.check_boxes(win) == want, timeout=5, what="the boxes read back")
         self.assertEqual(app.check_boxes(win), want)
+
+        # What the killed saves left beside it goes with a later save, once
+        # it is older than any save takes (a minute, here made to have
+        # passed); no file of another name is touched.
+        (app.dir / "Settings.tmp").write_bytes(b"mis notas")
+        left = [p for p in app.dir.iterdir() if SCRATCH.match(p.name)]
+        print(f"scratch files left by the kills: {len(left)}", flush=True)
+        for p in left:
+            os.utime(p, (time.time() - 120, time.time() - 120))
+        app.click_options(win, "accept")
+        s.wait_gone(OPTIONS_TITLE)
+        self.eventually(lambda: sorted(p.name for p in app.dir.iterdir()),
+                        ["Settings.kvr", "Settings.tmp", "talvo.exe"], what="the folder after the save")
+        self.assertEqual((app.dir / "Settings.tmp").read_bytes(), b"mis notas")
 
 
 if __name__ == "__main__":

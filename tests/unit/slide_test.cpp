@@ -204,6 +204,32 @@ TEST_F(Slide, TicksBeforePlacementWhileTheRefusalBoxIsOpen) {
     EXPECT_TRUE(backend.Ended());
 }
 
+TEST_F(Slide, ARefusedCopysPanelStaysAtItsDesignedTopWhileItsBoxIsOpen) {
+    // The copy that runs has its panel docked at the bottom-right corner;
+    // this one, never placed, must not come over it: the slide steps move
+    // it from where it stands, and its top is only ever the placement's.
+    system.processes = {"talvo.exe", "talvo.exe"};
+    system.mutexesElsewhere = {single_copy::kMutexName};
+    std::vector<float> tops;
+    float left = 0;
+    backend.onMessageBox = [&](const tk::MessageBoxCall&) {
+        Form1& f = form1();
+        tops.push_back(f.Top());
+        PointerAway();
+        backend.Advance(1000);  // out to the edge
+        tops.push_back(f.Top());
+        PointerInCorner();
+        backend.Advance(300);  // and in again, docked
+        tops.push_back(f.Top());
+        left = f.Left();
+        return tk::kIdOk;
+    };
+    Start();
+    EXPECT_EQ(tops, (std::vector<float>{0, 0, 0}));
+    EXPECT_LE(left, ScreenW() - 255);  // docked at the top-right corner
+    EXPECT_TRUE(backend.Ended());
+}
+
 TEST_F(Slide, AWiderScreenMakesAParkedPanelStepOutToTheNewEdge) {
     PointerAway();
     Start();
