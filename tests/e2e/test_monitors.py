@@ -1,0 +1,133 @@
+"""The real talvo.exe on desks of two monitors (Xorg's dummy driver, one X
+screen per monitor, Xinerama; Wine reports the monitors as Windows does and
+its desktop window is the primary monitor): the panel parks beyond the
+desk's bottom-right monitor, only that monitor's corner slides it in, and
+with a taskbar at that monitor's right edge it docks left of the taskbar,
+where "&A" can be seen and clicked.
+
+Under Wine the work area comes from the root window's _NET_WORKAREA, read
+when the first program of a prefix starts; the stand-in taskbar is a
+topmost tool window that never takes the activation. Under X a window
+mapped afresh goes above a topmost one, unlike on Windows, so the stand-in
+is raised before anything is looked at."""
+
+import os
+import unittest
+
+from talvo import TalvoTestCase, mci_commands, tpp
+
+PRIMARY = (0, 0, 1280, 1024)
+TASKBAR = 62  # pixels
+
+
+class Desk(TalvoTestCase):
+    channels = "-all,+mci"
+
+    def panel_px(self, twips):
+        return twips / tpp(self.dpi)
+
+    def assert_at(self, geo, left, bottom, what):
+        """The panel's left edge at `left` and its bottom edge 500 twips
+        above `bottom` (pixels of the desk, which X's root shares here)."""
+        x, y, _, h = geo
+        self.assertEqual(x, left, f"{what}: left edge")
+        self.assertLessEqual(abs(bottom - (y + h) - self.panel_px(500)), 1,
+                             f"{what}: bottom edge 500 twips above the monitor's bottom")
+
+    def stays_parked(self, prog, point, right):
+        """With the pointer at `point`, the panel stays beyond `right` for
+        half a second (50 polls)."""
+        self.session.mouse_move(*self.session.to_x(*point))
+        panel = self.app.panel(prog)
+        try:
+            self.session.wait_stable_geometry(panel, settle=0.5, timeout=4,
+                                              also=lambda g: g[0] >= right)
+        except AssertionError:
+            self.fail(f"the pointer at {point} moved the panel to {self.session.geometry(panel)}")
+
+    def dock_at(self, prog, point, right):
+        self.session.mouse_move(*self.session.to_x(*point))
+        panel = self.app.panel(prog)
+        return self.session.wait_stable_geometry(
+            panel, settle=0.3, timeout=15,
+            also=lambda g: g[0] < right and self.session.is_mapped(panel))
+
+    def park(self, prog, right):
+        self.session.mouse_move(*self.session.to_x(640, 300))
+        return self.session.wait_stable_geometry(self.app.panel(prog), settle=0.3, timeout=15,
+                                                 also=lambda g: g[0] >= right)
+
+
+class SecondMonitorOnTheRight(Desk):
+    monitors = (PRIMARY, (1280, 0, 1280, 1024))
+
+    def test_parks_beyond_the_right_monitor_and_only_its_corner_slides_it_in(self):
+        prog = self.app.start()
+        self.assert_at(self.session.geometry(self.app.panel(prog)), 2560, 1024, "parked")
+        # The primary's corner and the far left of the right monitor's
+        # bottom, where the pointer does not stop, do nothing.
+        self.stays_parked(prog, (1279, 1023), 2560)
+        self.stays_parked(prog, (1280, 1023), 2560)
+        docked = self.dock_at(prog, (2559, 1023), 2560)
+        self.assert_at(docked, 2560 - 20, 1024, "docked in the right monitor's corner")
+        self.assert_at(self.park(prog, 2560), 2560, 1024, "parked again")
+        self.assertEqual(self.session.geometry(self.app.panel(prog))[2], round(self.panel_px(255)))
+        self.assertTrue(prog.alive())
+
+
+class TaskbarOnTheRightOfTheSecondMonitor(Desk):
+    monitors = (PRIMARY, (1280, 0, 1280, 1024))
+
+    def test_a_taskbar_at_the_right_edge_leaves_the_docked_panel_beside_it(self):
+        s = self.session
+        left = 2560 - TASKBAR
+        s.set_work_area(0, 0, left, 1024)
+        bar = s.start(os.environ["TALVO_TOOL"], args=("taskbar", left, 0, 2560, 1024, 120000),
+                      cwd=str(s.drive_c))
+        bar_win = s.wait_window("^taskbar$")
+        prog = self.app.start()
+        # The pointer over the taskbar in the monitor's corner.
+        docked = self.dock_at(prog, (2559, 1023), 2560)
+        # 50-twip steps from the park at 2560 until left of the taskbar's
+        # edge minus "&A"'s width: 1200 twips, 80 pixels in.
+        self.assert_at(docked, 2560 - 80, 1024, "docked left of the taskbar")
+        x, y = docked[:2]
+        self.assertLessEqual(x + round(self.panel_px(255)), left, "the button column clear of the taskbar")
+        s._x("xdotool", "windowraise", str(bar_win))
+        point = self.app.panel_point("open", docked)
+        s.mouse_move(*point)
+        # Over "&A" the pointer is still in the corner: the panel stays.
+        s.wait_stable_geometry(self.app.panel(prog), settle=0.5, timeout=5, also=lambda g: g[:2] == (x, y))
+        self.assertEqual(self.app.grab(*point, 1, 1)[0], (0, 255, 0), '"&A" is seen, green')
+        s.click()
+        s.wait_for(lambda: [c for c, _, _ in mci_commands(prog)] == ["set CDAudio door open"],
+                   timeout=10, what='the door command of "&A"')
+        self.assertTrue(bar.alive())
+
+
+class SecondMonitorOnTheRightAndLower(Desk):
+    monitors = (PRIMARY, (1280, 256, 1280, 1024))
+
+    def test_the_lower_monitors_corner_slides_the_panel_in_there(self):
+        prog = self.app.start()
+        self.assert_at(self.session.geometry(self.app.panel(prog)), 2560, 1280, "parked")
+        self.stays_parked(prog, (1279, 1023), 2560)
+        docked = self.dock_at(prog, (2559, 1279), 2560)
+        self.assert_at(docked, 2560 - 20, 1280, "docked in the lower monitor's corner")
+        self.assertTrue(prog.alive())
+
+
+class SecondMonitorBelow(Desk):
+    monitors = (PRIMARY, (0, 1024, 1280, 1024))
+
+    def test_the_corner_is_the_lower_monitors(self):
+        prog = self.app.start()
+        self.assert_at(self.session.geometry(self.app.panel(prog)), 1280, 2048, "parked")
+        self.stays_parked(prog, (1279, 1023), 1280)
+        docked = self.dock_at(prog, (1279, 2047), 1280)
+        self.assert_at(docked, 1280 - 20, 2048, "docked in the lower monitor's corner")
+        self.assertTrue(prog.alive())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
