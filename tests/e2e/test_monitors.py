@@ -129,5 +129,25 @@ class SecondMonitorBelow(Desk):
         self.assertTrue(prog.alive())
 
 
+class TaskbarOnTheRightOfAScreenThatChanges(Desk):
+    """One monitor whose size changes (RandR on Xorg): Wine sends no notice,
+    and reads the work area again only with the new size."""
+    screen = (1280, 1024)
+    sizes = ((1600, 1024),)
+
+    def test_the_dock_follows_the_work_area_of_the_new_size(self):
+        s = self.session
+        s.set_work_area(0, 0, 1280 - TASKBAR, 1024)
+        prog = self.app.start()
+        self.assert_at(self.dock_at(prog, (1279, 1023), 1280), 1280 - 80, 1024, "docked left of the taskbar")
+        self.park(prog, 1280)
+        s.set_work_area(0, 0, 1600 - TASKBAR, 1024)
+        s.resize(1600, 1024)
+        self.park(prog, 1600)
+        self.assert_at(self.dock_at(prog, (1599, 1023), 1600), 1600 - 80, 1024,
+                       "docked left of the taskbar of the wider screen")
+        self.assertTrue(prog.alive())
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
