@@ -69,7 +69,7 @@ class SecondMonitorOnTheRight(Desk):
         self.stays_parked(prog, (1279, 1023), 2560)
         self.stays_parked(prog, (1280, 1023), 2560)
         docked = self.dock_at(prog, (2559, 1023), 2560)
-        self.assert_at(docked, 2560 - 20, 1024, "docked in the right monitor's corner")
+        self.assert_at(docked, 2560 - self.panel_px(300), 1024, "docked in the right monitor's corner")
         self.assert_at(self.park(prog, 2560), 2560, 1024, "parked again")
         self.assertEqual(self.session.geometry(self.app.panel(prog))[2], round(self.panel_px(255)))
         self.assertTrue(prog.alive())
@@ -113,7 +113,7 @@ class SecondMonitorOnTheRightAndLower(Desk):
         self.assert_at(self.session.geometry(self.app.panel(prog)), 2560, 1280, "parked")
         self.stays_parked(prog, (1279, 1023), 2560)
         docked = self.dock_at(prog, (2559, 1279), 2560)
-        self.assert_at(docked, 2560 - 20, 1280, "docked in the lower monitor's corner")
+        self.assert_at(docked, 2560 - self.panel_px(300), 1280, "docked in the lower monitor's corner")
         self.assertTrue(prog.alive())
 
 
@@ -125,7 +125,7 @@ class SecondMonitorBelow(Desk):
         self.assert_at(self.session.geometry(self.app.panel(prog)), 1280, 2048, "parked")
         self.stays_parked(prog, (1279, 1023), 1280)
         docked = self.dock_at(prog, (1279, 2047), 1280)
-        self.assert_at(docked, 1280 - 20, 2048, "docked in the lower monitor's corner")
+        self.assert_at(docked, 1280 - self.panel_px(300), 2048, "docked in the lower monitor's corner")
         self.assertTrue(prog.alive())
 
 
