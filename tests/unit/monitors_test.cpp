@@ -253,3 +253,18 @@ TEST_F(Monitors, AMonitorThatChangedWithoutANoticeHasItsWorkAreaAskedAgain) {
     d.Polls(30);
     EXPECT_EQ(f.Left(), 22800);  // 50-twip steps from 24000 to left of 1538 * 15 - 255
 }
+
+TEST_F(Monitors, TheSystemsFactorsMeasureEveryMonitor) {
+    // At 120 DPI, 12 twips a pixel on both monitors: the right one's edge
+    // at 2560 pixels is 30720 twips.
+    ProgramFixture f;
+    f.backend.SetScreen(1280, 1024, 120);
+    f.backend.SetMonitors({Whole(kPrimary), Whole({1280, 0, 2560, 1024})});
+    f.PointerAt(640, 300);
+    f.Start();
+    EXPECT_EQ(f.form1().Left(), 30720);
+    EXPECT_EQ(f.form1().Top(), f.SnapY(1024 * 12 - 139 * 12 - 500));  // 1665 twips make 139 pixels
+    f.PointerAt(2559, 1023);
+    f.backend.Advance(100);
+    EXPECT_EQ(f.form1().Left(), f.SnapX(30720 - 300));
+}
