@@ -58,21 +58,44 @@ class Desk(TalvoTestCase):
                                                  also=lambda g: g[0] >= right)
 
 
-class SecondMonitorOnTheRight(Desk):
-    monitors = (PRIMARY, (1280, 0, 1280, 1024))
+class CornerMonitor:
+    """The checks of a desk whose bottom-right monitor has its right edge
+    at `right` and its bottom at `bottom`; `elsewhere` are pointer
+    positions off its corner, where the pointer does not stop. Mixed into
+    a Desk with its monitors."""
+    right = bottom = 0
+    elsewhere = ()
 
-    def test_parks_beyond_the_right_monitor_and_only_its_corner_slides_it_in(self):
+    def test_parks_beyond_the_corner_monitor_and_only_its_corner_slides_it_in(self):
+        right, bottom = self.right, self.bottom
         prog = self.app.start()
-        self.assert_at(self.session.geometry(self.app.panel(prog)), 2560, 1024, "parked")
-        # The primary's corner and the far left of the right monitor's
-        # bottom, where the pointer does not stop, do nothing.
-        self.stays_parked(prog, (1279, 1023), 2560)
-        self.stays_parked(prog, (1280, 1023), 2560)
-        docked = self.dock_at(prog, (2559, 1023), 2560)
-        self.assert_at(docked, 2560 - self.panel_px(300), 1024, "docked in the right monitor's corner")
-        self.assert_at(self.park(prog, 2560), 2560, 1024, "parked again")
+        self.assert_at(self.session.geometry(self.app.panel(prog)), right, bottom, "parked")
+        for point in self.elsewhere:
+            self.stays_parked(prog, point, right)
+        docked = self.dock_at(prog, (right - 1, bottom - 1), right)
+        self.assert_at(docked, right - self.panel_px(300), bottom, "docked in the corner monitor's corner")
+        self.assert_at(self.park(prog, right), right, bottom, "parked again")
         self.assertEqual(self.session.geometry(self.app.panel(prog))[2], round(self.panel_px(255)))
         self.assertTrue(prog.alive())
+
+
+class SecondMonitorOnTheRight(CornerMonitor, Desk):
+    monitors = (PRIMARY, (1280, 0, 1280, 1024))
+    right, bottom = 2560, 1024
+    # the primary's corner, and the far left of the right monitor's bottom
+    elsewhere = ((1279, 1023), (1280, 1023))
+
+
+class SecondMonitorOnTheRightAndLower(CornerMonitor, Desk):
+    monitors = (PRIMARY, (1280, 256, 1280, 1024))
+    right, bottom = 2560, 1280
+    elsewhere = ((1279, 1023),)
+
+
+class SecondMonitorBelow(CornerMonitor, Desk):
+    monitors = (PRIMARY, (0, 1024, 1280, 1024))
+    right, bottom = 1280, 2048
+    elsewhere = ((1279, 1023),)
 
 
 class TaskbarOnTheRightOfTheSecondMonitor(Desk):
@@ -103,30 +126,6 @@ class TaskbarOnTheRightOfTheSecondMonitor(Desk):
         s.wait_for(lambda: [c for c, _, _ in mci_commands(prog)] == ["set CDAudio door open"],
                    timeout=10, what='the door command of "&A"')
         self.assertTrue(bar.alive())
-
-
-class SecondMonitorOnTheRightAndLower(Desk):
-    monitors = (PRIMARY, (1280, 256, 1280, 1024))
-
-    def test_the_lower_monitors_corner_slides_the_panel_in_there(self):
-        prog = self.app.start()
-        self.assert_at(self.session.geometry(self.app.panel(prog)), 2560, 1280, "parked")
-        self.stays_parked(prog, (1279, 1023), 2560)
-        docked = self.dock_at(prog, (2559, 1279), 2560)
-        self.assert_at(docked, 2560 - self.panel_px(300), 1280, "docked in the lower monitor's corner")
-        self.assertTrue(prog.alive())
-
-
-class SecondMonitorBelow(Desk):
-    monitors = (PRIMARY, (0, 1024, 1280, 1024))
-
-    def test_the_corner_is_the_lower_monitors(self):
-        prog = self.app.start()
-        self.assert_at(self.session.geometry(self.app.panel(prog)), 1280, 2048, "parked")
-        self.stays_parked(prog, (1279, 1023), 1280)
-        docked = self.dock_at(prog, (1279, 2047), 1280)
-        self.assert_at(docked, 1280 - self.panel_px(300), 2048, "docked in the lower monitor's corner")
-        self.assertTrue(prog.alive())
 
 
 class TaskbarOnTheRightOfAScreenThatChanges(Desk):
