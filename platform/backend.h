@@ -63,7 +63,12 @@ public:
     virtual std::unique_ptr<FormPeer> CreateForm(Form& form) = 0;
     virtual std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) = 0;
 
+    // The monitors as the platform lists them now, and the factors.
     virtual ScreenMetrics Screen() = 0;
+    // The work area of a monitor Screen listed: the desk without the
+    // taskbar and other desktop toolbars docked on that monitor; its
+    // bounds when the platform cannot tell.
+    virtual PixelRect WorkArea(const Monitor& monitor) = 0;
     virtual FrameSize Frame(const Form& form) = 0;
     // Size of a caption drawn in the font (absent: the default font).
     virtual PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) = 0;

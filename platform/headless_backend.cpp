@@ -70,10 +70,30 @@ HeadlessBackend::HeadlessBackend() { SetScreen(1024, 768, 96); }
 HeadlessBackend::~HeadlessBackend() = default;
 
 void HeadlessBackend::SetScreen(int32_t widthPixels, int32_t heightPixels, int dpi) {
-    screen_.widthPixels = widthPixels;
-    screen_.heightPixels = heightPixels;
-    screen_.twipsPerPixelX = TwipsPerPixelForDpi(dpi);
-    screen_.twipsPerPixelY = TwipsPerPixelForDpi(dpi);
+    twipsPerPixel_ = TwipsPerPixelForDpi(dpi);
+    PixelRect all{0, 0, widthPixels, heightPixels};
+    SetMonitors({{all, all}});
+}
+
+void HeadlessBackend::SetMonitors(std::vector<ScriptedMonitor> monitors, bool tell) {
+    monitors_ = std::move(monitors);
+    if (tell && runtime_) runtime_->WorkAreaChanged();
+}
+
+ScreenMetrics HeadlessBackend::Screen() {
+    ScreenMetrics m;
+    m.monitors.clear();
+    // Handles as the platform's: the same monitor keeps its own.
+    for (size_t i = 0; i < monitors_.size(); ++i) m.monitors.push_back(Monitor{monitors_[i].bounds, i + 1});
+    m.twipsPerPixelX = twipsPerPixel_;
+    m.twipsPerPixelY = twipsPerPixel_;
+    return m;
+}
+
+PixelRect HeadlessBackend::WorkArea(const Monitor& monitor) {
+    ++workAreaReads_;
+    if (monitor.id >= 1 && monitor.id <= monitors_.size()) return monitors_[monitor.id - 1].work;
+    return monitor.bounds;
 }
 
 std::unique_ptr<FormPeer> HeadlessBackend::CreateForm(Form&) {

@@ -1,7 +1,8 @@
 // A backend with no windows, for fast tests on any machine.
 //
 // Implements: form, control and timer peers (handles are made-up numbers),
-// a virtual clock that fires timers, a fixed screen that tests may change,
+// a virtual clock that fires timers, a scripted list of monitors with
+// their work areas that tests may change during a run,
 // scripted answers for message boxes and popup menus (a script may run
 // other events while "the box is open", as the real modal loops do),
 // ending the program (recorded; Runtime then unwinds with ProgramEnded),
@@ -38,7 +39,8 @@ public:
     void Attach(Runtime* runtime) override { runtime_ = runtime; }
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
-    ScreenMetrics Screen() override { return screen_; }
+    ScreenMetrics Screen() override;
+    PixelRect WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
     int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
@@ -48,7 +50,18 @@ public:
     void HandlerFailed() override { throw; }
 
     // --- what tests set
+    // One monitor of that size, its work area all of it.
     void SetScreen(int32_t widthPixels, int32_t heightPixels, int dpi);
+    struct ScriptedMonitor {
+        PixelRect bounds;
+        PixelRect work;
+    };
+    // The monitors from now on, the factors kept. Like Windows, the
+    // platform then tells the program that the work area may have changed
+    // (WM_SETTINGCHANGE, WM_DISPLAYCHANGE); `tell` false leaves that out.
+    void SetMonitors(std::vector<ScriptedMonitor> monitors, bool tell = true);
+    // Work areas asked of the platform so far.
+    uint64_t WorkAreaReads() const { return workAreaReads_; }
     // Answers each message box; may run events meanwhile. Default: OK.
     std::function<int(const MessageBoxCall&)> onMessageBox;
     // Picks a popup item (index, or -1 for none); may run events meanwhile.
@@ -94,7 +107,9 @@ private:
     size_t Rank(const Timer& timer) const;
 
     Runtime* runtime_ = nullptr;
-    ScreenMetrics screen_;
+    std::vector<ScriptedMonitor> monitors_;
+    float twipsPerPixel_ = 15;
+    uint64_t workAreaReads_ = 0;
     bool ended_ = false;
     bool taskVisible_ = true;
     uint64_t now_ = 0;

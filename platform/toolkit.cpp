@@ -356,9 +356,9 @@ void Form::LoadForm(FormSlotBase* slot) {
         // Shown without an owner, so centred on the screen.
         int32_t outerW = clientW + frame.left + frame.right;
         int32_t outerH = clientH + frame.top + frame.bottom;
-        ScreenMetrics screen = backend.Screen();
-        bounds_.left = PixelsToTwips((screen.widthPixels - outerW) / 2, tx);
-        bounds_.top = PixelsToTwips((screen.heightPixels - outerH) / 2, ty);
+        PixelRect primary = backend.Screen().Primary();
+        bounds_.left = PixelsToTwips(primary.left + (primary.right - primary.left - outerW) / 2, tx);
+        bounds_.top = PixelsToTwips(primary.top + (primary.bottom - primary.top - outerH) / 2, ty);
     }
 
     loaded_ = true;
@@ -481,6 +481,28 @@ std::vector<Control*> Form::TabOrder() const {
 }
 
 // ---------------------------------------------------------------------------
+// The screen
+
+Monitor ScreenMetrics::Corner() const {
+    if (monitors.empty()) return Monitor{PixelRect{0, 0, 1024, 768}, 0};
+    const Monitor* corner = &monitors.front();
+    for (const Monitor& m : monitors) {
+        const PixelRect& b = m.bounds;
+        const PixelRect& c = corner->bounds;
+        if (b.right > c.right || (b.right == c.right && b.bottom > c.bottom)) corner = &m;
+    }
+    return *corner;
+}
+
+PixelRect ScreenMetrics::Primary() const {
+    if (monitors.empty()) return PixelRect{0, 0, 1024, 768};
+    for (const Monitor& m : monitors) {
+        if (m.bounds.left == 0 && m.bounds.top == 0) return m.bounds;
+    }
+    return monitors.front().bounds;
+}
+
+// ---------------------------------------------------------------------------
 // Runtime
 
 Runtime::Runtime(Backend& backend) : backend_(backend) { backend_.Attach(this); }
@@ -494,12 +516,27 @@ ScreenMetrics Runtime::Screen() const {
 
 Twips Runtime::ScreenWidth() const {
     ScreenMetrics m = Screen();
-    return PixelsToTwips(m.widthPixels, m.twipsPerPixelX);
+    return PixelsToTwips(m.Corner().bounds.right, m.twipsPerPixelX);
 }
 
 Twips Runtime::ScreenHeight() const {
     ScreenMetrics m = Screen();
-    return PixelsToTwips(m.heightPixels, m.twipsPerPixelY);
+    return PixelsToTwips(m.Corner().bounds.bottom, m.twipsPerPixelY);
+}
+
+PixelRect Runtime::ScreenBounds() const { return Screen().Corner().bounds; }
+
+Twips Runtime::WorkAreaRight() const {
+    ScreenMetrics m = Screen();
+    Monitor corner = m.Corner();
+    // Asked again only for another monitor, or once the platform told of a
+    // change: under Wine each question is a round trip to its server.
+    if (!workArea_ || workArea_->monitor != corner) workArea_ = KnownWorkArea{corner, backend_.WorkArea(corner)};
+    const PixelRect& b = corner.bounds;
+    int32_t right = workArea_->work.right;
+    // A work area that does not end inside the monitor tells nothing.
+    if (right <= b.left || right > b.right) right = b.right;
+    return PixelsToTwips(right, m.twipsPerPixelX);
 }
 
 float Runtime::TwipsPerPixelX() const { return Screen().twipsPerPixelX; }

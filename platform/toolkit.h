@@ -463,11 +463,44 @@ private:
 // ---------------------------------------------------------------------------
 // The screen, the application, and the event loop's rules
 
+// A rectangle of whole pixels in the desk's coordinates, where the primary
+// monitor's top-left corner is 0, 0; right and bottom lie just outside it.
+struct PixelRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+
+    constexpr bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+    constexpr bool operator==(const PixelRect& o) const {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+    constexpr bool operator!=(const PixelRect& o) const { return !(*this == o); }
+};
+
+// A monitor as the platform lists it.
+struct Monitor {
+    PixelRect bounds;
+    uint64_t id = 0;  // the platform's handle, for asking its work area
+    constexpr bool operator==(const Monitor& o) const { return bounds == o.bounds && id == o.id; }
+    constexpr bool operator!=(const Monitor& o) const { return !(*this == o); }
+};
+
+// The monitors and the twips-per-pixel factors. The factors are the
+// system's, the same on every monitor.
 struct ScreenMetrics {
-    int32_t widthPixels = 1024;
-    int32_t heightPixels = 768;
+    std::vector<Monitor> monitors{Monitor{PixelRect{0, 0, 1024, 768}, 0}};
     float twipsPerPixelX = 15;
     float twipsPerPixelY = 15;
+
+    // The monitor at the desk's bottom-right corner, where the pointer
+    // stops: of all, the one with the greatest right edge, and among those
+    // the one with the greatest bottom. With no monitor listed, a 1024 x
+    // 768 one at 0, 0.
+    Monitor Corner() const;
+    // The primary monitor (its top-left corner is the desk's 0, 0), where
+    // a window without an owner is centred; the first listed when none is.
+    PixelRect Primary() const;
 };
 
 // Thrown by Runtime::End on backends where ending cannot simply stop the
@@ -481,13 +514,29 @@ public:
 
     Backend& GetBackend() const { return backend_; }
 
-    // Screen, as the backend reads it: once per event, so a change of
-    // resolution (which the platform may make without a notice) shows at
-    // the next event, and the reads of one handler agree until it waits
-    // in a message box or menu while other events run. Outside any event
-    // each call reads afresh.
+    // The screen is the monitor at the desk's bottom-right corner
+    // (ScreenMetrics::Corner): its width and height are its right and
+    // bottom edges in twips of the desk's coordinates, so that on the
+    // primary monitor alone they are its size. The backend lists the
+    // monitors once per event, so a change of resolution or of monitors
+    // (which the platform may make without a notice) shows at the next
+    // event, and the reads of one handler agree until it waits in a
+    // message box or menu while other events run. Outside any event each
+    // call reads afresh.
     Twips ScreenWidth() const;
     Twips ScreenHeight() const;
+    // That monitor, in pixels.
+    PixelRect ScreenBounds() const;
+    // The right edge of that monitor's work area in twips: left of the
+    // screen's right edge where a taskbar or another desktop toolbar is
+    // docked there, else the screen's right edge. Asked of the platform
+    // once per monitor and kept until the monitor changes or the platform
+    // tells of a new work area (WorkAreaChanged).
+    Twips WorkAreaRight() const;
+    // The platform told that the work area may have changed.
+    void WorkAreaChanged() { workArea_.reset(); }
+    // Whether the work area will be answered without asking the platform.
+    bool WorkAreaKnown() const { return workArea_.has_value(); }
     float TwipsPerPixelX() const;
     float TwipsPerPixelY() const;
 
@@ -518,6 +567,11 @@ private:
 
     Backend& backend_;
     mutable std::optional<ScreenMetrics> screen_;  // this event's reading
+    struct KnownWorkArea {
+        Monitor monitor;
+        PixelRect work;
+    };
+    mutable std::optional<KnownWorkArea> workArea_;  // for the corner monitor
     bool taskVisible_ = true;
     bool ended_ = false;
     int depth_ = 0;

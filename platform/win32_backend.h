@@ -38,8 +38,12 @@
 //     the first in tab order. Showing a captioned form that is shown
 //     already restores it if minimized and makes it the foreground window.
 //   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.
-//   - The screen's size, read afresh on each call (the platform may change
-//     it without a notice; the runtime asks once per event); Covered()
+//   - The monitors, listed afresh on each call (the platform may change
+//     them without a notice; the runtime asks once per event), and a
+//     monitor's work area (GetMonitorInfo's rcWork), which the runtime
+//     keeps until the platform says it changed: WM_SETTINGCHANGE with
+//     SPI_SETWORKAREA (a taskbar or desktop toolbar moved, shown or
+//     hidden) or WM_DISPLAYCHANGE -> Runtime::WorkAreaChanged. Covered()
 //     walks the windows above a form, up to the first topmost one.
 //   - Message boxes (task-modal), popup menus at the pointer (owned by
 //     the application window, left button only), ending the
@@ -75,6 +79,7 @@ public:
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
     ScreenMetrics Screen() override;
+    PixelRect WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
     int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;

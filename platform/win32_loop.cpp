@@ -91,6 +91,12 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         });
         return 0;
     }
+    // Windows tells every top-level window when the work area or the
+    // monitors change; the runtime keeps the work area until then.
+    if (st && st->runtime &&
+        ((msg == WM_SETTINGCHANGE && wp == SPI_SETWORKAREA) || msg == WM_DISPLAYCHANGE)) {
+        st->runtime->WorkAreaChanged();
+    }
     // It owns every form: closing it would take them all down.
     if (msg == WM_CLOSE) return 0;
     return DefWindowProcA(hwnd, msg, wp, lp);

@@ -739,13 +739,15 @@ class TalvoTestCase(unittest.TestCase):
     screen = (1024, 768)
     # Other sizes the screen may switch to (harness.WineSession.resize).
     sizes = ()
+    # Several monitors (harness.WineSession's monitors).
+    monitors = ()
 
     @classmethod
     def setUpClass(cls):
         if not os.environ.get("TALVO_EXE"):
             raise RuntimeError("set TALVO_EXE to the talvo.exe to test")
         cls.session = WineSession(dpi=cls.dpi, channels=cls.channels, screen=cls.screen,
-                                  sizes=cls.sizes)
+                                  sizes=cls.sizes, monitors=cls.monitors)
         cls.session.__enter__()
         try:
             cls.app = Talvo(cls.session, folder=cls.folder)

@@ -106,8 +106,8 @@ TEST_F(Slide, CornerBoundsAreStrictAndNarrowWithThePanel) {
         bool in;
     } wide[] = {{922, 767, false}, {923, 767, true}, {1023, 607, false}, {1023, 608, true}, {923, 100, false}};
     for (const Case& c : wide) {
-        EXPECT_EQ(slide::InCorner(c.x, c.y, ScreenW(), runtime.ScreenHeight(), 15, 15, form1().Width(),
-                                  form1().Height()),
+        slide::Corner screen{ScreenW(), runtime.ScreenHeight(), runtime.ScreenBounds()};
+        EXPECT_EQ(slide::InCorner(c.x, c.y, screen, 15, 15, form1().Width(), form1().Height()),
                   c.in)
             << c.x << "," << c.y;
     }

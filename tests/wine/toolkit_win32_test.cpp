@@ -411,3 +411,29 @@ TEST_F(Win32BackendTest, LeftTopWidthHeightReadBackWhatTheWindowIs) {
     }
     EXPECT_GT(run, 0) << "no cases for DPI " << dpi;
 }
+
+TEST_F(Win32BackendTest, TheScreenIsTheListedMonitorAndItsWorkAreaIsKeptUntilThePlatformTellsOfAChange) {
+    // One X screen here: the corner monitor is the primary, the desktop
+    // window's rectangle.
+    tk::ScreenMetrics m = backend.Screen();
+    ASSERT_EQ(m.monitors.size(), static_cast<size_t>(GetSystemMetrics(SM_CMONITORS)));
+    tk::PixelRect want{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    EXPECT_EQ(runtime.ScreenBounds(), want);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_FLOAT_EQ(runtime.WorkAreaRight(), work.right * tpp);
+    EXPECT_TRUE(runtime.WorkAreaKnown());
+
+    // What Windows sends every top-level window when a taskbar moves, and
+    // when the monitors change: the work area is asked again.
+    HWND app = FindWindowExA(nullptr, nullptr, "TalvoraApp", nullptr);
+    ASSERT_NE(app, nullptr);
+    SendMessageA(app, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
+    EXPECT_TRUE(runtime.WorkAreaKnown()) << "another setting tells nothing of the work area";
+    SendMessageA(app, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    EXPECT_FALSE(runtime.WorkAreaKnown());
+    runtime.WorkAreaRight();
+    ASSERT_TRUE(runtime.WorkAreaKnown());
+    SendMessageA(app, WM_DISPLAYCHANGE, 32, MAKELPARAM(want.right, want.bottom));
+    EXPECT_FALSE(runtime.WorkAreaKnown());
+}

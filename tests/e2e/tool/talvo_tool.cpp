@@ -13,6 +13,11 @@
 //                                        write to OUT whether that window was
 //                                        active, and after how many ms (-1:
 //                                        not within MS) it stood above again
+//   talvo_tool taskbar L T R B MS        stand in for a taskbar: a topmost
+//                                        tool window over L,T-R,B (pixels)
+//                                        that never takes the activation, and
+//                                        takes the clicks made on it, for MS
+//                                        milliseconds
 //
 // Paths are given as "x:" followed by the hex of their UTF-8 bytes, so
 // that no code page stands between the test and the platform.
@@ -128,6 +133,34 @@ int Note(const std::wstring& out, int milliseconds) {
     return WriteText(out, text) ? 0 : 4;
 }
 
+LRESULT CALLBACK TaskbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    // A click on it leaves the active window active, as on the taskbar.
+    if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+int Taskbar(int left, int top, int right, int bottom, int milliseconds) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = TaskbarProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
+    wc.lpszClassName = L"TalvoToolTaskbar";
+    if (!RegisterClassW(&wc)) return 2;
+    HWND bar = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"taskbar",
+                               WS_POPUP, left, top, right - left, bottom - top, nullptr, nullptr, wc.hInstance,
+                               nullptr);
+    if (!bar) return 3;
+    ShowWindow(bar, SW_SHOWNOACTIVATE);
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < static_cast<DWORD>(milliseconds)) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    DestroyWindow(bar);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -141,6 +174,9 @@ int main() {
         return WriteText(Arg(argv[2]), text) ? 0 : 3;
     }
     if (verb == L"note" && argc == 4) return Note(Arg(argv[2]), _wtoi(argv[3]));
+    if (verb == L"taskbar" && argc == 7) {
+        return Taskbar(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]));
+    }
     if (verb == L"acp" && argc == 3) return WriteText(Arg(argv[2]), std::to_string(GetACP()) + "\n") ? 0 : 3;
     return 1;
 }
