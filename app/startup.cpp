@@ -16,8 +16,10 @@ void Run(Program& program) {
 
     // 2. Preferences into the options window's boxes; the first box set
     // loads that window.
+    bool firstRun = false;
     int16_t iconFlag = settings::LoadAtStartup(program.system, form1.setting, located.SettingsPath,
-                                               [&program](int i) -> tk::CheckBox& { return *program.form2->Check1[i]; });
+                                               [&program](int i) -> tk::CheckBox& { return *program.form2->Check1[i]; },
+                                               &firstRun);
 
     // 3. The options window's elliptic shape.
     dialogs::ShapeOptionsWindow(program.form2.Get());
@@ -28,8 +30,11 @@ void Run(Program& program) {
     // 5. No icon wanted: the panel stays hidden until the corner shows it.
     if (iconFlag == 0) return;
 
-    // 6. The notification icon; the panel and the application hide.
+    // 6. The notification icon; the panel and the application hide. At the
+    // very first start the icon tells where the program went: a new icon
+    // waits in the hidden overflow, and the panel beyond the edge.
     program.trayIcon.Add(form1.trayIconData, form1);
+    if (firstRun) program.trayIcon.ShowWelcome();
 }
 
 }  // namespace startup

@@ -115,7 +115,7 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe) {
 }
 
 int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& path,
-                      const PreferenceBox& box) {
+                      const PreferenceBox& box, bool* firstRun) {
     int16_t iconFlag = 0;
     FileTrouble trouble;
     if (!ReadSetting(system, buffer, path, kGeneral, kFileExists, kFirstRunDefault, &trouble)) {
@@ -125,6 +125,7 @@ int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16
         box(1).SetValue(0);
         return -1;
     }
+    if (firstRun) *firstRun = buffer.SettingValue == kFirstRunDefault;
     if (buffer.SettingValue == kFirstRunDefault) {
         WriteSetting(system, path, kGeneral, kFileExists, "1");
         WriteSetting(system, path, kPreferences, kShowIcon, "1");

@@ -81,8 +81,9 @@ bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const
 using PreferenceBox = std::function<tk::CheckBox&(int index)>;
 
 // The start-up load: first-run defaults or the stored preferences into
-// the boxes. Returns the icon flag (-1 on, 0 off).
+// the boxes. Returns the icon flag (-1 on, 0 off); `firstRun`, when
+// given, says whether the defaults were written (a first run).
 int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath,
-                      const PreferenceBox& box);
+                      const PreferenceBox& box, bool* firstRun = nullptr);
 
 }  // namespace settings
