@@ -223,6 +223,23 @@ FunctionEnd
   Delete "${DIR}\${SETTINGS_SCRATCH}"
 !macroend
 
+; The uninstaller runs from a copy of itself in %TEMP% (~nsuN.tmp\Un.exe),
+; which Windows would keep for a user without the right to delete it at
+; the next restart: a hidden command shell removes it once this process
+; has ended.
+Function un.onUninstSuccess
+  ${GetFileName} "$EXEDIR" $0
+  StrCpy $0 $0 4
+  StrLen $1 "$TEMP\"
+  StrCpy $1 "$EXEDIR" $1
+  ${If} $0 == "~nsu"
+  ${AndIf} $1 == "$TEMP\"
+    ; It starts in $OUTDIR: not the folder it removes.
+    SetOutPath "$TEMP"
+    ExecShell "open" "$SYSDIR\cmd.exe" '/c ping -n 3 127.0.0.1 >nul & del /f /q "$EXEPATH" & rd "$EXEDIR"' SW_HIDE
+  ${EndIf}
+FunctionEnd
+
 Section "Uninstall"
   Call un.EndRunningCopy
 

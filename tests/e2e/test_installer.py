@@ -1,0 +1,183 @@
+"""The release's installer (talvora-VERSION-setup.exe) under Wine, as a user
+runs it: installed silently into a fresh prefix for the user alone, the
+installed program started from there and its autostart accepted, then
+uninstalled silently with nothing left; and an install over a running copy,
+which ends that copy as its quit does and starts the new one."""
+
+import os
+import re
+import subprocess
+import unittest
+from pathlib import Path
+
+from harness import WineSession
+from talvo import OPTIONS_TITLE, PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo
+
+ROOT = Path(__file__).resolve().parents[2]
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvora"
+INSTALLED = ["talvo.exe", "Ayuda.txt", "LEAME.txt", "LICENSE", "Desinstalar.exe"]
+
+
+def project_version():
+    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
+    return re.search(r"project\(Talvora VERSION (\d+\.\d+\.\d+)", text).group(1)
+
+
+def tree(folder):
+    """Every file and folder below `folder`, relative to it."""
+    return {str(p.relative_to(folder)) for p in Path(folder).rglob("*")}
+
+
+class Installer(unittest.TestCase):
+
+    def setUp(self):
+        setup = os.environ.get("TALVORA_SETUP")
+        if not setup:
+            raise RuntimeError("no installer to test: makensis was not found when the tree was "
+                               "configured (scripts/setup installs nsis)")
+        self.s = WineSession()
+        self.s.__enter__()
+        self.addCleanup(self.s.__exit__, None, None, None)
+        self.setup = self.s.install(setup, folder="users/Public/Downloads")
+        local, appdata = self.s.run_wine(
+            ["cmd", "/c", "echo %LOCALAPPDATA%& echo %APPDATA%"]).stdout.split("\n")[:2]
+        self.local_appdata = self.s.linux_path(local.strip())
+        self.folder = self.local_appdata / "Programs" / "Talvora"
+        self.shortcut = self.s.linux_path(appdata.strip()) / \
+            "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Talvora.lnk"
+
+    # -- helpers ---------------------------------------------------------------
+
+    def run_setup(self, *args):
+        prog = self.s.start(self.setup, args, cwd=str(self.s.drive_c))
+        self.assertEqual(prog.wait(timeout=120), 0, f"setup {' '.join(args)}: {prog.log()}")
+
+    def entry(self):
+        """The values of the installed-programs entry: name -> (type, data)."""
+        res = self.s.run_wine(["reg", "query", UNINSTALL_KEY])
+        if res.returncode != 0:
+            return None
+        values = {}
+        for line in res.stdout.splitlines():
+            m = re.match(r"^    (.*?)    (REG_\w+)    ?(.*)$", line.rstrip("\r"))
+            if m:
+                values[m.group(1)] = (m.group(2), m.group(3))
+        return values
+
+    def installed_app(self):
+        return Talvo(self.s, installed=self.folder / "talvo.exe")
+
+    def panel_pids(self):
+        """The processes (their _NET_WM_PID) of the panels there are."""
+        pids = set()
+        for win in self.s.find_windows(PANEL_TITLE, visible=False):
+            out = subprocess.run(["xprop", "-id", str(win), "_NET_WM_PID"], env=self.s.env(),
+                                 capture_output=True, text=True).stdout
+            m = re.search(r"= (\d+)", out)
+            if m:
+                pids.add(int(m.group(1)))
+        return pids
+
+    def accept_autostart(self, app, prog):
+        app.click_panel("options", app.dock(prog))
+        win = self.s.wait_window(OPTIONS_TITLE)
+        self.s.wait_stable_geometry(win)
+        app.click_options(win, "autostart")
+        app.click_options(win, "accept")
+        self.s.wait_gone(OPTIONS_TITLE)
+        app.park(prog)
+
+    # -- the tests -------------------------------------------------------------
+
+    def test_silent_install_autostart_and_silent_uninstall_leave_nothing(self):
+        s = self.s
+        users = s.drive_c / "users"
+        before = tree(users)
+        self.assertFalse((self.local_appdata / "Programs").exists(), "a fresh prefix")
+
+        self.run_setup("/S")
+        # The files, the program the same bytes as built.
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), sorted(INSTALLED))
+        self.assertEqual((self.folder / "talvo.exe").read_bytes(),
+                         Path(os.environ["TALVO_EXE"]).read_bytes())
+        # The shortcut names the installed program.
+        link = self.shortcut.read_bytes()
+        self.assertIn(b"talvo.exe", link)
+        win_exe = s.windows_path(self.folder / "talvo.exe")
+        self.assertTrue(win_exe.encode("utf-16-le") in link or win_exe.encode("latin-1") in link,
+                        "the shortcut's target is the installed talvo.exe")
+        # The entry in the user's installed programs.
+        entry = self.entry()
+        self.assertIsNotNone(entry, "an entry under HKCU's Uninstall key")
+        uninstaller = s.windows_path(self.folder / "Desinstalar.exe")
+        self.assertEqual(entry["DisplayName"], ("REG_SZ", "Talvora"))
+        self.assertEqual(entry["DisplayVersion"], ("REG_SZ", project_version()))
+        self.assertEqual(entry["Publisher"], ("REG_SZ", "Talvora"))
+        self.assertEqual(entry["DisplayIcon"], ("REG_SZ", win_exe + ",0"))
+        self.assertEqual(entry["UninstallString"], ("REG_SZ", f'"{uninstaller}"'))
+        self.assertEqual(entry["QuietUninstallString"], ("REG_SZ", f'"{uninstaller}" /S'))
+        size_kib = sum(p.stat().st_size for p in self.folder.iterdir()) / 1024
+        kind, size = entry["EstimatedSize"]
+        self.assertEqual(kind, "REG_DWORD")
+        self.assertLessEqual(abs(int(size, 16) - size_kib), 8, f"EstimatedSize {size} KiB")
+        # A silent install of a copy that was not running starts nothing.
+        self.assertEqual(s.find_windows(PANEL_TITLE, visible=False), [])
+
+        # Started from where it went, its autostart accepted: the Run value
+        # names the installed program.
+        app = self.installed_app()
+        prog = app.start()
+        app.wait_tray_icons(1)
+        self.accept_autostart(app, prog)
+        self.assertEqual(app.run_value("HKLM"), ("REG_SZ", app.expected_run_data()))
+        self.assertTrue((self.folder / "Settings.kvr").exists(), "settings beside the program")
+        # What the program leaves where it could not write beside itself or
+        # the machine's key: settings in the user's folder, the user's Run value.
+        own = self.local_appdata / "Talvora"
+        own.mkdir()
+        (own / "Settings.kvr").write_bytes((self.folder / "Settings.kvr").read_bytes())
+        s.reg_add(f"HKCU\\{RUN_KEY}", RUN_VALUE, "REG_SZ", app.expected_run_data())
+
+        # The quiet uninstall command, as Windows' list of programs runs it,
+        # while the program runs.
+        quiet = entry["QuietUninstallString"][1]
+        m = re.fullmatch(r'"(.*)" (/S)', quiet)
+        un = s.start(s.linux_path(m.group(1)), [m.group(2)], cwd=str(s.drive_c))
+        self.assertEqual(un.wait(timeout=120), 0, un.log())
+        self.assertEqual(prog.wait(timeout=30), 0, "the running copy quit as its quit does")
+        # The uninstaller's own copy in %TEMP% goes once it has ended.
+        s.wait_for(lambda: tree(users) == before, timeout=30,
+                   what="the user's folders as they were before the install")
+        self.assertIsNone(self.entry(), "no installed-programs entry")
+        self.assertIsNone(app.run_value("HKLM"), "no Run value for the machine")
+        self.assertIsNone(app.run_value("HKCU"), "no Run value for the user")
+        # Nothing of it in the registry once Wine has written it out.
+        app.end_all()
+        for hive in ("user.reg", "system.reg"):
+            text = (s.prefix / hive).read_text(encoding="latin-1")
+            self.assertNotRegex(text, r"(?i)talvo", f"{hive} names the program")
+
+    def test_install_over_a_running_copy_ends_it_and_starts_the_new_one(self):
+        s = self.s
+        self.run_setup("/S")
+        app = self.installed_app()
+        prog = app.start()
+        app.wait_tray_icons(1)
+        settings = (self.folder / "Settings.kvr").read_bytes()
+        old_pids = self.panel_pids()
+        self.assertEqual(len(old_pids), 1, "one panel")
+
+        self.run_setup("/S")
+        # Ended cleanly (its own quit: exit code 0), not killed.
+        self.assertEqual(prog.wait(timeout=30), 0)
+        s.wait_for(lambda: self.panel_pids() - old_pids, timeout=30,
+                   what="the new copy's panel")
+        self.assertEqual(len(self.panel_pids()), 1, "one copy runs")
+        app.wait_tray_icons(1)
+        self.assertEqual(s.find_windows(REFUSAL_TITLE), [], "no refusal of a second copy")
+        self.assertEqual((self.folder / "Settings.kvr").read_bytes(), settings,
+                         "the settings stay as they were")
+
+
+if __name__ == "__main__":
+    unittest.main()
