@@ -2,7 +2,9 @@
 runs it: installed silently into a fresh prefix for the user alone, the
 installed program started from there and its autostart accepted, then
 uninstalled silently with nothing left; and an install over a running copy,
-which ends that copy as its quit does and starts the new one."""
+which ends that copy as its quit does and starts the new one. All of it in a
+32-bit prefix and again in a 64-bit one, where the machine's Run key has two
+views."""
 
 import os
 import re
@@ -28,14 +30,28 @@ def tree(folder):
     return {str(p.relative_to(folder)) for p in Path(folder).rglob("*")}
 
 
+def run_value_data(session, root, bits):
+    """Data of the "Talvora1.0" Run value under root in the registry's 32- or
+    64-bit view, or None."""
+    res = session.run_wine(["reg", "query", f"{root}\\{RUN_KEY}", "/v", RUN_VALUE, f"/reg:{bits}"])
+    if res.returncode != 0:
+        return None
+    for line in res.stdout.splitlines():
+        m = re.match(r"^    (.*?)    REG_SZ    ?(.*)$", line.rstrip("\r"))
+        if m and m.group(1) == RUN_VALUE:
+            return m.group(2)
+    return None
+
+
 class Installer(unittest.TestCase):
+    arch = "win32"
 
     def setUp(self):
         setup = os.environ.get("TALVORA_SETUP")
         if not setup:
             raise RuntimeError("no installer to test: makensis was not found when the tree was "
                                "configured (scripts/setup installs nsis)")
-        self.s = WineSession()
+        self.s = WineSession(arch=self.arch)
         self.s.__enter__()
         self.addCleanup(self.s.__exit__, None, None, None)
         self.setup = self.s.install(setup, folder="users/Public/Downloads")
@@ -129,7 +145,9 @@ class Installer(unittest.TestCase):
         prog = app.start()
         app.wait_tray_icons(1)
         self.accept_autostart(app, prog)
-        self.assertEqual(app.run_value("HKLM"), ("REG_SZ", app.expected_run_data()))
+        # The program is 32-bit: on 64-bit Windows its machine value is in
+        # WOW6432Node.
+        self.assertEqual(run_value_data(s, "HKLM", 32), app.expected_run_data())
         self.assertTrue((self.folder / "Settings.kvr").exists(), "settings beside the program")
         # What the program leaves where it could not write beside itself or
         # the machine's key: settings in the user's folder, the user's Run value.
@@ -149,8 +167,9 @@ class Installer(unittest.TestCase):
         s.wait_for(lambda: tree(users) == before, timeout=30,
                    what="the user's folders as they were before the install")
         self.assertIsNone(self.entry(), "no installed-programs entry")
-        self.assertIsNone(app.run_value("HKLM"), "no Run value for the machine")
-        self.assertIsNone(app.run_value("HKCU"), "no Run value for the user")
+        for root in ("HKLM", "HKCU"):
+            for bits in (32, 64):
+                self.assertIsNone(run_value_data(s, root, bits), f"no Run value under {root} ({bits}-bit)")
         # Nothing of it in the registry once Wine has written it out.
         app.end_all()
         for hive in ("user.reg", "system.reg"):
@@ -177,6 +196,32 @@ class Installer(unittest.TestCase):
         self.assertEqual(s.find_windows(REFUSAL_TITLE), [], "no refusal of a second copy")
         self.assertEqual((self.folder / "Settings.kvr").read_bytes(), settings,
                          "the settings stay as they were")
+
+
+class Installer64(Installer):
+    """The same on 64-bit Windows, and the Run values of both views."""
+    arch = "win64"
+
+    def test_uninstall_takes_this_copys_run_values_from_both_views_and_leaves_another_copys(self):
+        s = self.s
+        self.run_setup("/S")
+        exe = s.windows_path(self.folder / "talvo.exe")
+        other = s.install(os.environ["TALVO_EXE"], folder="Portable")
+        # As older versions wrote it: lowercased, blanks up to 255 characters.
+        s.run_wine(["reg", "add", f"HKLM\\{RUN_KEY}", "/v", RUN_VALUE, "/d", exe.lower().ljust(255),
+                    "/f", "/reg:32"], check=True)
+        s.run_wine(["reg", "add", f"HKLM\\{RUN_KEY}", "/v", RUN_VALUE, "/d", f'"{exe.lower()}"',
+                    "/f", "/reg:64"], check=True)
+        # Another copy the user keeps and starts at logon.
+        kept = f'"{s.windows_path(other).lower()}"'
+        s.run_wine(["reg", "add", f"HKCU\\{RUN_KEY}", "/v", RUN_VALUE, "/d", kept, "/f"], check=True)
+
+        un = s.start(self.folder / "Desinstalar.exe", ["/S"], cwd=str(s.drive_c))
+        self.assertEqual(un.wait(timeout=120), 0, un.log())
+        s.wait_for(lambda: not self.folder.exists(), timeout=30, what="the program's folder gone")
+        self.assertIsNone(run_value_data(s, "HKLM", 32), "WOW6432Node's value, in the old form")
+        self.assertIsNone(run_value_data(s, "HKLM", 64), "the 64-bit view's value")
+        self.assertEqual(run_value_data(s, "HKCU", 64), kept, "another copy's value stays")
 
 
 if __name__ == "__main__":
