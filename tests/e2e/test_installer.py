@@ -13,7 +13,7 @@ import unittest
 from pathlib import Path
 
 from harness import WineSession
-from talvo import OPTIONS_TITLE, PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo
+from talvo import OPTIONS_TITLE, PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo, tool_path
 
 ROOT = Path(__file__).resolve().parents[2]
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvora"
@@ -196,6 +196,21 @@ class Installer(unittest.TestCase):
         self.assertEqual(s.find_windows(REFUSAL_TITLE), [], "no refusal of a second copy")
         self.assertEqual((self.folder / "Settings.kvr").read_bytes(), settings,
                          "the settings stay as they were")
+
+    def test_a_copy_that_will_not_quit_is_not_killed(self):
+        s = self.s
+        ready = s.logs / "stubborn.txt"
+        # A window of the panel's class and title that ignores the close.
+        stubborn = s.start(os.environ["TALVO_TOOL"],
+                           args=("stubborn", tool_path(s.windows_path(ready)), "120000"),
+                           cwd=str(s.drive_c))
+        s.wait_for(lambda: ready.exists() or not stubborn.alive(), timeout=20, what="the window shown")
+        self.assertTrue(ready.exists(), stubborn.log())
+        prog = s.start(self.setup, ["/S"], cwd=str(s.drive_c))
+        self.assertEqual(prog.wait(timeout=120), 2, "a silent install that cannot go on fails")
+        self.assertTrue(stubborn.alive(), "the copy that would not quit still runs")
+        self.assertFalse((self.folder / "talvo.exe").exists(), "nothing installed")
+        self.assertIsNone(self.entry())
 
 
 class Installer64(Installer):

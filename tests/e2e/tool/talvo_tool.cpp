@@ -7,6 +7,10 @@
 //   talvo_tool runvalue OUT              write the HKLM and HKCU autostart
 //                                        values, as stored, to OUT in UTF-8
 //   talvo_tool acp OUT                   write the ANSI code page to OUT
+//   talvo_tool stubborn READY MS         show a window of the panel's class
+//                                        and title that does not close when
+//                                        asked, make READY, and end after MS
+//                                        milliseconds
 //   talvo_tool note OUT MS               show a window over the shown
 //                                        "Talvora" window without taking the
 //                                        activation, as a notification does;
@@ -128,6 +132,30 @@ int Note(const std::wstring& out, int milliseconds) {
     return WriteText(out, text) ? 0 : 4;
 }
 
+LRESULT CALLBACK StubbornProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CLOSE) return 0;  // asked to close: stays
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+int Stubborn(const std::wstring& ready, int milliseconds) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = StubbornProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TalvoraForm";
+    if (!RegisterClassW(&wc)) return 2;
+    HWND panel = CreateWindowExW(WS_EX_TOOLWINDOW, L"TalvoraForm", L"Talvora", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+    if (!panel || !WriteText(ready, "shown\n")) return 3;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < static_cast<DWORD>(milliseconds)) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    DestroyWindow(panel);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -141,6 +169,7 @@ int main() {
         return WriteText(Arg(argv[2]), text) ? 0 : 3;
     }
     if (verb == L"note" && argc == 4) return Note(Arg(argv[2]), _wtoi(argv[3]));
+    if (verb == L"stubborn" && argc == 4) return Stubborn(Arg(argv[2]), _wtoi(argv[3]));
     if (verb == L"acp" && argc == 3) return WriteText(Arg(argv[2]), std::to_string(GetACP()) + "\n") ? 0 : 3;
     return 1;
 }
