@@ -497,9 +497,11 @@ EndSection
     def reg_delete(self, key, value):
         self.run_wine(["reg", "delete", key, "/v", value, "/f"])
 
-    def reg_query(self, key, value):
-        """Data of a registry value as `reg query` prints it, or None."""
-        res = self.run_wine(["reg", "query", key, "/v", value])
+    def reg_query(self, key, value, bits=None):
+        """Data of a registry value as `reg query` prints it, or None; bits
+        (32 or 64) picks that view of the registry on a 64-bit prefix."""
+        view = [f"/reg:{bits}"] if bits else []
+        res = self.run_wine(["reg", "query", key, "/v", value, *view])
         if res.returncode != 0:
             return None
         for line in res.stdout.splitlines():

@@ -33,14 +33,7 @@ def tree(folder):
 def run_value_data(session, root, bits):
     """Data of the "Talvora1.0" Run value under root in the registry's 32- or
     64-bit view, or None."""
-    res = session.run_wine(["reg", "query", f"{root}\\{RUN_KEY}", "/v", RUN_VALUE, f"/reg:{bits}"])
-    if res.returncode != 0:
-        return None
-    for line in res.stdout.splitlines():
-        m = re.match(r"^    (.*?)    REG_SZ    ?(.*)$", line.rstrip("\r"))
-        if m and m.group(1) == RUN_VALUE:
-            return m.group(2)
-    return None
+    return session.reg_query(f"{root}\\{RUN_KEY}", RUN_VALUE, bits)
 
 
 class Installer(unittest.TestCase):
