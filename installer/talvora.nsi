@@ -64,6 +64,9 @@ Var WasRunning
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TEXT "Este asistente instalará Talvora ${VERSION} solo para su usuario, sin pedir \
+  permisos de administrador.$\r$\n$\r$\nSi Talvora está abierto, se cerrará antes de instalar y se \
+  volverá a abrir al terminar.$\r$\n$\r$\nPresione Siguiente para continuar."
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Iniciar Talvora"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartUnlessRunning

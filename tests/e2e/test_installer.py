@@ -13,7 +13,8 @@ import unittest
 from pathlib import Path
 
 from harness import WineSession
-from talvo import OPTIONS_TITLE, PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo, tool_path
+from talvo import (OPTIONS_TITLE, PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo, msgbox_prompts,
+                   tool_path)
 
 ROOT = Path(__file__).resolve().parents[2]
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvora"
@@ -189,6 +190,37 @@ class Installer(unittest.TestCase):
         self.assertEqual(s.find_windows(REFUSAL_TITLE), [], "no refusal of a second copy")
         self.assertEqual((self.folder / "Settings.kvr").read_bytes(), settings,
                          "the settings stay as they were")
+
+    def test_an_uninstall_asks_before_it_takes_the_settings(self):
+        s = self.s
+        self.run_setup("/S")
+        stored = b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n"
+        own = self.local_appdata / "Talvora" / "Settings.kvr"
+        own.parent.mkdir()
+        for path in (self.folder / "Settings.kvr", own):
+            path.write_bytes(stored)
+        # Run as a user runs it: its pages, then the question (+msgbox
+        # prints each message box's prompt).
+        un = s.start(self.folder / "Desinstalar.exe", channels="-all,+msgbox", cwd=str(s.drive_c))
+        # The caption has an accent, which xdotool's pattern cannot take.
+        win = s.wait_window(r"^Desinstalaci.+ de Talvora ?$", timeout=30)
+        x, y, w, h = s.wait_stable_geometry(win)
+        s.click_at(x + w // 2, y + h // 3)
+        s.key("Return")  # "Desinstalar", the page's default button
+        s.wait_for(lambda: msgbox_prompts(un), timeout=30, what="the question")
+        self.assertEqual(msgbox_prompts(un), ["\\00bfBorrar tambi\\00e9n la configuraci\\00f3n de Talvora "
+                                              "(Settings.kvr)?"])
+        box = s.wait_for(lambda: [b for b in s.find_windows(r"^Desinstalaci.+ de Talvora$") if b != win],
+                         what="the question's box")[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(box)], env=s.env(), capture_output=True,
+                       timeout=30)
+        s.key("n")  # "No"
+        s.wait_for(lambda: not (self.folder / "talvo.exe").exists() and self.entry() is None,
+                   timeout=30, what="the program and its entry gone")
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["Settings.kvr"])
+        self.assertEqual((self.folder / "Settings.kvr").read_bytes(), stored, "kept as asked")
+        self.assertEqual(own.read_bytes(), stored, "kept as asked")
+        self.assertFalse(self.shortcut.exists())
 
     def test_a_copy_that_will_not_quit_is_not_killed(self):
         s = self.s
