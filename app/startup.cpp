@@ -31,8 +31,11 @@ void Run(Program& program) {
     // 5. No icon wanted: the panel stays hidden until the corner shows it.
     if (loaded.iconFlag == 0) return;
 
-    // 6. The notification icon; the panel and the application hide.
+    // 6. The notification icon; the panel and the application hide. At the
+    // very first start the icon tells where the program went: a new icon
+    // waits in the hidden overflow, and the panel beyond the edge.
     program.trayIcon.Add(form1.trayIconData, form1);
+    if (loaded.firstRun) program.trayIcon.ShowWelcome();
 }
 
 }  // namespace startup

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Packs the release archive and writes SHA256SUMS beside it.
+"""Packs the release archive and puts its sum into SHA256SUMS beside it.
 
 The same inputs give the same bytes: the entries go in the order given, each
 dated from SOURCE_DATE_EPOCH (scripts/release sets it to the commit's time;
@@ -43,13 +43,34 @@ def main():
             zf.writestr(info, data, compresslevel=9)
     os.replace(partial, archive)
 
-    with open(archive, "rb") as f:
-        digest = hashlib.sha256(f.read()).hexdigest()
-    # The format sha256sum -c reads: digest, two spaces, file name.
-    with open(os.path.join(args.out, "SHA256SUMS"), "w", newline="\n") as f:
-        f.write(f"{digest}  {args.name}\n")
+    digest = record_sum(args.out, args.name)
     print(f"{archive}: {os.path.getsize(archive)} bytes, sha256 {digest}")
     return 0
+
+
+def record_sum(out, name):
+    """Puts the sum of out/name into out/SHA256SUMS beside the sums of the
+    other files there (the archive's and the installer's), in the order of
+    their names, whichever is made first; returns the digest."""
+    with open(os.path.join(out, name), "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    sums_path = os.path.join(out, "SHA256SUMS")
+    sums = {}
+    if os.path.exists(sums_path):
+        with open(sums_path, encoding="ascii") as f:
+            for line in f:
+                other_digest, _, other = line.rstrip("\n").partition("  ")
+                # A file no longer there (an older version's) leaves the list.
+                if other and os.path.exists(os.path.join(out, other)):
+                    sums[other] = other_digest
+    sums[name] = digest
+    # The format sha256sum -c reads: digest, two spaces, file name.
+    partial = sums_path + ".partial"
+    with open(partial, "w", newline="\n") as f:
+        for other in sorted(sums):
+            f.write(f"{sums[other]}  {other}\n")
+    os.replace(partial, sums_path)
+    return digest
 
 
 if __name__ == "__main__":

@@ -348,10 +348,22 @@ long FakeSystem::CloseRegKey(Handle key) {
     return keys_.erase(key) ? kErrorSuccess : 6;
 }
 
+namespace {
+
+std::string NimName(uint32_t message) {
+    switch (message) {
+        case kNimAdd: return "NIM_ADD";
+        case kNimModify: return "NIM_MODIFY";
+        case kNimDelete: return "NIM_DELETE";
+        default: return std::to_string(message);
+    }
+}
+
+}  // namespace
+
 bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
     iconCalls.push_back(*data);
-    log.push_back(std::string("Shell_NotifyIcon(") + (message == kNimAdd ? "NIM_ADD" : message == kNimDelete ? "NIM_DELETE" : std::to_string(message)) +
-                  ", " + Hex(data->hWnd) + ", " + std::to_string(data->uID) + ")");
+    log.push_back("Shell_NotifyIcon(" + NimName(message) + ", " + Hex(data->hWnd) + ", " + std::to_string(data->uID) + ")");
     auto id = std::make_pair(data->hWnd, data->uID);
     if (message == kNimAdd) {
         if (!trayAvailable || icons.count(id)) return false;
@@ -360,6 +372,19 @@ bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) 
     }
     if (message == kNimDelete) return icons.erase(id) > 0;
     return false;
+}
+
+bool FakeSystem::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) {
+    largeIconCalls.push_back(*data);
+    log.push_back("Shell_NotifyIcon(" + NimName(message) + ", " + Hex(data->hWnd) + ", " + std::to_string(data->uID) +
+                  ", " + std::to_string(data->cbSize) + " bytes)");
+    // Only the balloon is imitated: a modify of an icon that is there.
+    bool present = icons.count(std::make_pair(data->hWnd, data->uID)) > 0;
+    if (message != kNimModify || !present || data->cbSize != sizeof(NotifyIconDataV2A)) return false;
+    if (data->uFlags & kNifInfo)
+        balloons.emplace_back(std::string(data->szInfoTitle, strnlen(data->szInfoTitle, sizeof data->szInfoTitle)),
+                              std::string(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo)));
+    return true;
 }
 
 // --- named mutexes; the library search

@@ -60,6 +60,8 @@ public:
 
     // shell32
     virtual bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) = 0;
+    // The same call with the second-version record (cbSize 488).
+    virtual bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) = 0;
 
     // kernel32: one copy at a time and libraries from the system only.
     // A named mutex, not owned, with default security; the handle is

@@ -24,6 +24,12 @@ static_assert(sizeof(PROCESSENTRY32) == sizeof(ProcessEntry32), "ANSI PROCESSENT
 static_assert(offsetof(PROCESSENTRY32, szExeFile) == offsetof(ProcessEntry32, szExeFile), "szExeFile offset");
 static_assert(NOTIFYICONDATAA_V1_SIZE == sizeof(NotifyIconDataA), "first-version NOTIFYICONDATAA");
 static_assert(offsetof(NOTIFYICONDATAA, szTip) == offsetof(NotifyIconDataA, szTip), "szTip offset");
+static_assert(NOTIFYICONDATAA_V2_SIZE == sizeof(NotifyIconDataV2A), "second-version NOTIFYICONDATAA");
+static_assert(offsetof(NOTIFYICONDATAA, szInfo) == offsetof(NotifyIconDataV2A, szInfo), "szInfo offset");
+static_assert(offsetof(NOTIFYICONDATAA, szInfoTitle) == offsetof(NotifyIconDataV2A, szInfoTitle),
+              "szInfoTitle offset");
+static_assert(offsetof(NOTIFYICONDATAA, dwInfoFlags) == offsetof(NotifyIconDataV2A, dwInfoFlags),
+              "dwInfoFlags offset");
 static_assert(sizeof(HANDLE) == sizeof(Handle), "32-bit handles");
 
 namespace {
@@ -136,14 +142,28 @@ long Win32System::QueryRegValue(Handle key, const char* valueName) {
 
 long Win32System::CloseRegKey(Handle key) { return ::RegCloseKey(Key(key)); }
 
-bool Win32System::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
+namespace {
+
+// The program's records are the first versions of the platform's; the rest
+// of the current struct stays zero and cbSize tells the shell which it is.
+template <class Record>
+bool NotifyIconWith(uint32_t message, const Record* data) {
     if (!data) return ::Shell_NotifyIconA(message, nullptr) != FALSE;
-    // The program's record is the first-version layout; the rest of the
-    // current struct stays zero and cbSize (88) tells the shell which it is.
+    static_assert(sizeof(Record) <= sizeof(NOTIFYICONDATAA), "a record the shell knows");
     NOTIFYICONDATAA native;
     std::memset(&native, 0, sizeof native);
     std::memcpy(&native, data, sizeof *data);
     return ::Shell_NotifyIconA(message, &native) != FALSE;
+}
+
+}  // namespace
+
+bool Win32System::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
+    return NotifyIconWith(message, data);
+}
+
+bool Win32System::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) {
+    return NotifyIconWith(message, data);
 }
 
 // --- Own path, settings file and autostart value in UTF-16 -----------------

@@ -14,7 +14,8 @@
 //   shell32   SHGetFolderPathW (looked up at run time)
 //   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExW (REG_SZ in UTF-16),
 //             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey
-//   shell32   Shell_NotifyIconA (88-byte first-version record)
+//   shell32   Shell_NotifyIconA (88-byte first-version record; the 488-byte
+//             second version for the balloon)
 //   kernel32  CreateMutexA; GetCurrentProcessId; ProcessIdToSessionId (looked
 //             up at run time); SetDefaultDllDirectories and SetDllDirectoryW
 //             where the platform has them (looked up at run time)
@@ -63,6 +64,7 @@ public:
     long CloseRegKey(Handle key) override;
 
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
+    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) override;
 
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     bool ProcessSession(uint32_t processId, uint32_t* session) override;

@@ -139,7 +139,8 @@ Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16s
         box(1).SetValue(0);
         return {-1, false};
     }
-    if (buffer.SettingValue == kFirstRunDefault) {
+    bool firstRun = buffer.SettingValue == kFirstRunDefault;
+    if (firstRun) {
         WriteSetting(system, path, kGeneral, kFileExists, "1");
         WriteSetting(system, path, kPreferences, kShowIcon, "1");
         box(0).SetValue(1);  // first reference: loads the options window
@@ -158,7 +159,7 @@ Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16s
         ReadSetting(system, buffer, path, kPreferences, kRunAtStart, kMissing, &trouble);
         box(1).SetValue(buffer.SettingValue == "1" ? 1 : 0);
     }
-    return {iconFlag, true};
+    return {iconFlag, true, firstRun};
 }
 
 }  // namespace settings

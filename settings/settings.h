@@ -94,6 +94,8 @@ struct Loaded {
     // along): the boxes then hold the defaults, which were never read, and
     // nothing was written.
     bool read = false;
+    // True when the defaults were written: the very first start.
+    bool firstRun = false;
 };
 
 // The start-up load: first-run defaults or the stored preferences into

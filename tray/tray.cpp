@@ -8,6 +8,12 @@
 namespace tray {
 
 const char* const kTip = "Thanks Moxi!";
+const char* const kWelcomeTitle = "Talvora";
+// Plain ASCII: the call is ANSI, and these letters are the same in every
+// code page.
+const char* const kWelcomeText =
+    "Lleve el puntero a la esquina inferior derecha de la pantalla para abrir o cerrar la bandeja del CD. "
+    "Haga doble clic en este icono para ver las opciones.";
 
 sys::NotifyIconDataA TrayIconData::ToRecord() const {
     sys::NotifyIconDataA record{};
@@ -64,6 +70,19 @@ void Icon::Remove(TrayIconData& record) {
     sys::NotifyIconDataA data = record.ToRecord();
     system_.ShellNotifyIcon(sys::kNimDelete, &data);
     shown = false;
+}
+
+void Icon::ShowWelcome() {
+    sys::NotifyIconDataV2A data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window_();
+    data.uID = kIconId;
+    data.uFlags = sys::kNifInfo;
+    std::strncpy(data.szInfo, kWelcomeText, sizeof data.szInfo - 1);
+    std::strncpy(data.szInfoTitle, kWelcomeTitle, sizeof data.szInfoTitle - 1);
+    data.uTimeout = kWelcomeTimeoutMs;
+    data.dwInfoFlags = sys::kNiifInfo;
+    system_.ShellNotifyIconV2(sys::kNimModify, &data);
 }
 
 void Icon::OnTaskbarCreated(TrayIconData& record) {

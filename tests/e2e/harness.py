@@ -24,7 +24,8 @@ Command line:
     harness.py run-gui --prefix DIR EXE
         runs talvo.exe on the current $DISPLAY in a kept prefix.
     harness.py template
-        only makes sure the template prefix exists.
+        only makes sure the template prefixes (32-bit, and 64-bit for the
+        tests that need one) exist.
 
 Environment:
     TALVORA_WINE_TEMPLATE  where the template prefix lives
@@ -102,9 +103,12 @@ def _terminate_on_sigterm():
 # Template prefix
 
 
-def template_dir():
-    return Path(os.environ.get("TALVORA_WINE_TEMPLATE",
+def template_dir(arch="win32"):
+    """The template of a 32-bit prefix; a 64-bit one (arch "win64") lives
+    beside it, made only for the tests that need its two registry views."""
+    base = Path(os.environ.get("TALVORA_WINE_TEMPLATE",
                                REPO / "build" / "wine-template"))
+    return base if arch == "win32" else base.parent / f"{base.name}-{arch}"
 
 
 def _wine_version():
@@ -122,14 +126,14 @@ def _template_ready(tdir, want):
     return marker.is_file() and marker.read_text() == want
 
 
-def ensure_template(verbose=True):
+def ensure_template(verbose=True, arch="win32"):
     """Return the template prefix, making it first if needed.
 
     A 32-bit prefix: talvo.exe is a 32-bit program, and without WoW64 the
     registry has one view, so `reg query` sees exactly what the program wrote
     under HKLM\\Software. Built under a file lock so parallel tests make it
     only once; the marker, written last, says it is complete."""
-    tdir = template_dir()
+    tdir = template_dir(arch)
     want = _template_recipe()
     if _template_ready(tdir, want):
         return tdir
@@ -146,7 +150,7 @@ def ensure_template(verbose=True):
         env = _base_env()
         env.pop("DISPLAY", None)  # wineboot needs no display
         env["WINEPREFIX"] = str(work)
-        env["WINEARCH"] = "win32"
+        env["WINEARCH"] = arch
 
         def run(*args):
             subprocess.run(args, env=env, check=True, stdin=subprocess.DEVNULL,
@@ -183,11 +187,11 @@ def _template_recipe():
     return f"recipe {TEMPLATE_RECIPE}; {_wine_version()}\n"
 
 
-def copy_template(dest):
+def copy_template(dest, arch="win32"):
     """Make dest a fresh copy of the template prefix."""
     shutil.rmtree(dest, ignore_errors=True)
     while True:
-        tdir = ensure_template()
+        tdir = ensure_template(arch=arch)
         # Shared lock: a rebuild (exclusive) cannot swap the template away
         # in the middle of the copy.
         with open(_template_lock_path(tdir), "a") as lock:
@@ -272,10 +276,13 @@ class WineSession:
               per monitor joined by Xinerama (Xvfb's +xinerama puts every
               screen at 0, 0). X's root coordinates start at the desk's
               top-left corner: to_x() turns a desk point into them.
+    arch:     "win64" for a 64-bit prefix (32-bit programs run there as on
+              64-bit Windows, with the registry's WOW6432Node view).
     """
 
     def __init__(self, dpi=96, screen=(1024, 768), depth=24, channels="-all",
-                 prefix=None, sizes=(), monitors=()):
+                 prefix=None, sizes=(), monitors=(), arch="win32"):
+        self.arch = arch
         self.dpi = dpi
         self.screen = tuple(screen)
         self.depth = depth
@@ -318,7 +325,7 @@ class WineSession:
         self.logs.mkdir()
         if self._own_prefix:
             self.prefix = self.tmp / "prefix"
-            copy_template(self.prefix)
+            copy_template(self.prefix, self.arch)
         elif not (self.prefix / "system.reg").exists():
             self.prefix.parent.mkdir(parents=True, exist_ok=True)
             copy_template(self.prefix)
@@ -567,9 +574,11 @@ EndSection
     def reg_delete(self, key, value):
         self.run_wine(["reg", "delete", key, "/v", value, "/f"])
 
-    def reg_query(self, key, value):
-        """Data of a registry value as `reg query` prints it, or None."""
-        res = self.run_wine(["reg", "query", key, "/v", value])
+    def reg_query(self, key, value, bits=None):
+        """Data of a registry value as `reg query` prints it, or None; bits
+        (32 or 64) picks that view of the registry on a 64-bit prefix."""
+        view = [f"/reg:{bits}"] if bits else []
+        res = self.run_wine(["reg", "query", key, "/v", value, *view])
         if res.returncode != 0:
             return None
         for line in res.stdout.splitlines():
@@ -956,6 +965,7 @@ def _cmd_run_gui(opts):
 
 def _cmd_template(opts):
     print(ensure_template())
+    print(ensure_template(arch="win64"))
     return 0
 
 
@@ -997,7 +1007,7 @@ def main(argv=None):
     p.add_argument("exe")
     p.set_defaults(func=_cmd_run_gui)
 
-    p = sub.add_parser("template", help="make sure the template prefix exists")
+    p = sub.add_parser("template", help="make sure the template prefixes exist")
     p.set_defaults(func=_cmd_template)
 
     opts = ap.parse_args(argv)

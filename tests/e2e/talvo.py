@@ -16,6 +16,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+from pathlib import Path
 
 from harness import TRAY_TITLE, Program, WineSession
 
@@ -84,10 +85,15 @@ def settings_entries(data):
 class Talvo:
     """One installed talvo.exe in a session, and the runs of it."""
 
-    def __init__(self, session, folder="Program Files/Talvora", name=None):
-        """name: the installed file's name, when not talvo.exe."""
+    def __init__(self, session, folder="Program Files/Talvora", name=None, installed=None):
+        """name: the installed file's name, when not talvo.exe. installed:
+        the Linux path of a talvo.exe already in the prefix (one that an
+        installer put there), driven where it is instead of a copy."""
         self.s = session
-        self.exe = session.install(os.environ["TALVO_EXE"], folder=folder, name=name)
+        if installed is not None:
+            self.exe = Path(installed)
+        else:
+            self.exe = session.install(os.environ["TALVO_EXE"], folder=folder, name=name)
         self.dir = self.exe.parent
         self.settings_file = self.dir / "Settings.kvr"
         self.win_path = session.windows_path(self.exe)

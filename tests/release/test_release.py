@@ -2,7 +2,8 @@
 """Checks the release as a user and a packager get it.
 
 Builds the release twice with scripts/release, in two trees at different
-paths, and checks: the two archives and executables are the same bytes; the
+paths, and checks: the two archives, installers and executables are the same
+bytes, and SHA256SUMS holds the sums of both downloads; the
 archive holds talvo.exe, Ayuda.txt, LICENSE and LEAME.txt in that order, one
 fixed date on every entry, and SHA256SUMS verifies it; the executable claims
 Windows XP (NT 5.1) and carries no link time; the project version and the
@@ -88,6 +89,7 @@ def main():
     major, minor, patch = project_version()
     version = f"{major}.{minor}.{patch}"
     archive_name = f"talvora-{version}-win32.zip"
+    setup_name = f"talvora-{version}-setup.exe"
 
     tree_a, out_a = build(scratch, "a")
     tree_b, out_b = build(scratch, "b-at-another-path")
@@ -100,9 +102,16 @@ def main():
         return 1
     check(read(zip_a) == read(os.path.join(out_b, archive_name)),
           "the archive is the same bytes from two trees")
+    setup_a = os.path.join(out_a, setup_name)
+    check(os.path.exists(setup_a), f"the installer is named {setup_name}")
+    if not os.path.exists(setup_a):
+        return 1
+    check(read(setup_a) == read(os.path.join(out_b, setup_name)),
+          "the installer is the same bytes from two trees")
     sums = read(os.path.join(out_a, "SHA256SUMS")).decode("ascii")
-    check(sums == f"{hashlib.sha256(read(zip_a)).hexdigest()}  {archive_name}\n",
-          "SHA256SUMS holds the archive's sum in sha256sum's format")
+    check(sums == f"{hashlib.sha256(read(setup_a)).hexdigest()}  {setup_name}\n"
+                  f"{hashlib.sha256(read(zip_a)).hexdigest()}  {archive_name}\n",
+          "SHA256SUMS holds the installer's and the archive's sums in sha256sum's format")
     check(subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=out_a,
                          stdout=subprocess.DEVNULL).returncode == 0, "sha256sum -c accepts it")
 
@@ -135,6 +144,16 @@ def main():
     check(f"Talvora {version}, ".encode() in exe_a, "the credit text's first line has the version")
     check(f"{RIGHTS}\r\n".encode() in exe_a, "the credit text's second line names the licence")
 
+    # The installer: for the user alone (no elevation asked), its version
+    # resource in Spanish with the project version.
+    setup = read(setup_a)
+    check(re.search(rb'requestedExecutionLevel level="asInvoker"', setup) is not None,
+          "the installer asks for no administrator rights")
+    check(wide(f"{version}.0\0") in setup and wide("Instalación de Talvora") in setup,
+          "the installer's version resource has the project version, in Spanish")
+    check(struct.pack("<HHHH", int(minor), int(major), 0, int(patch)) in setup,
+          "the installer's fixed file version is the project version")
+
     common = ["pequeño", "configuración", "Windows XP SP3", "Windows 11"]
     check_texts("Ayuda.txt", read(os.path.join(ROOT, "resources", "Ayuda.txt")),
                 common + ["ratón", "también", "menú", "área de notificación",
@@ -147,7 +166,8 @@ def main():
     check(re.search(rb"\r(?!\n)|(?<!\r)\n", license_text) is None, "LICENSE has CRLF line ends")
 
     print(f"test_release: {'FAILED' if failures else 'ok'}; {archive_name} "
-          f"{os.path.getsize(zip_a)} bytes, sha256 {hashlib.sha256(read(zip_a)).hexdigest()}")
+          f"{os.path.getsize(zip_a)} bytes, sha256 {hashlib.sha256(read(zip_a)).hexdigest()}; "
+          f"{setup_name} {len(setup)} bytes, sha256 {hashlib.sha256(setup).hexdigest()}")
     return 1 if failures else 0
 
 

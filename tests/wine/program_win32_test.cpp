@@ -273,6 +273,7 @@ TEST(RealProfile, StartupMatrixOnRealFiles) {
         EXPECT_EQ(out.showIcon, c.showIcon) << c.what;
         EXPECT_EQ(out.runAtStart, c.runAtStart) << c.what;
         EXPECT_EQ(out.iconAdded, c.iconAdded) << c.what;
+        EXPECT_EQ(out.welcome, c.welcome) << c.what;
         EXPECT_EQ(out.writes, c.writes) << c.what;
         // Exactly the three keys in their order after a first run; else untouched.
         EXPECT_EQ(out.fileAfter, c.fileAfter ? c.fileAfter : c.file) << c.what;

@@ -7,6 +7,10 @@
 //   talvo_tool runvalue OUT              write the HKLM and HKCU autostart
 //                                        values, as stored, to OUT in UTF-8
 //   talvo_tool acp OUT                   write the ANSI code page to OUT
+//   talvo_tool stubborn READY MS         show a window of the panel's class
+//                                        and title that does not close when
+//                                        asked, make READY, and end after MS
+//                                        milliseconds
 //   talvo_tool note OUT MS               show a window over the shown
 //                                        "Talvora" window without taking the
 //                                        activation, as a notification does;
@@ -133,6 +137,16 @@ int Note(const std::wstring& out, int milliseconds) {
     return WriteText(out, text) ? 0 : 4;
 }
 
+// Serves its windows' messages for `milliseconds`, then ends.
+void Serve(int milliseconds) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < static_cast<DWORD>(milliseconds)) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
 LRESULT CALLBACK TaskbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     // A click on it leaves the active window active, as on the taskbar.
     if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
@@ -151,13 +165,27 @@ int Taskbar(int left, int top, int right, int bottom, int milliseconds) {
                                nullptr);
     if (!bar) return 3;
     ShowWindow(bar, SW_SHOWNOACTIVATE);
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < static_cast<DWORD>(milliseconds)) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+    Serve(milliseconds);
     DestroyWindow(bar);
+    return 0;
+}
+
+LRESULT CALLBACK StubbornProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CLOSE) return 0;  // asked to close: stays
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+int Stubborn(const std::wstring& ready, int milliseconds) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = StubbornProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TalvoraForm";
+    if (!RegisterClassW(&wc)) return 2;
+    HWND panel = CreateWindowExW(WS_EX_TOOLWINDOW, L"TalvoraForm", L"Talvora", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+    if (!panel || !WriteText(ready, "shown\n")) return 3;
+    Serve(milliseconds);
+    DestroyWindow(panel);
     return 0;
 }
 
@@ -177,6 +205,7 @@ int main() {
     if (verb == L"taskbar" && argc == 7) {
         return Taskbar(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]));
     }
+    if (verb == L"stubborn" && argc == 4) return Stubborn(Arg(argv[2]), _wtoi(argv[3]));
     if (verb == L"acp" && argc == 3) return WriteText(Arg(argv[2]), std::to_string(GetACP()) + "\n") ? 0 : 3;
     return 1;
 }
