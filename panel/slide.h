@@ -19,7 +19,8 @@ void Place(Form1& form);
 void Poll(Form1& form);
 // Timer2: one step in.
 void SlideInStep(Form1& form);
-// Timer3: one step out, at the width of the button column.
+// Timer3: one step out, at the width of the button column; once parked,
+// an active panel hands the activation on.
 void SlideOutStep(Form1& form);
 
 // Whether the pointer (pixels) is in the corner for a panel of the given

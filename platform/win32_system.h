@@ -14,6 +14,10 @@
 //   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExW (REG_SZ in UTF-16),
 //             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey
 //   shell32   Shell_NotifyIconA (88-byte first-version record)
+//   user32    ChangeWindowMessageFilterEx, else ChangeWindowMessageFilter
+//             (looked up at run time; XP has neither, nor the filter)
+//   winmm     timeBeginPeriod, timeEndPeriod (loaded on first use, from the
+//             system folder)
 //   kernel32  CreateMutexA; SetDefaultDllDirectories and SetDllDirectoryW
 //             where the platform has them (looked up at run time)
 //   kernel32  GetModuleHandleW, GetProcAddress: every function looked up
@@ -64,6 +68,9 @@ public:
 
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     void RestrictLibrarySearch() override;
+    bool AllowMessageThroughFilter(Handle window, uint32_t message) override;
+    uint32_t TimeBeginPeriod(uint32_t milliseconds) override;
+    uint32_t TimeEndPeriod(uint32_t milliseconds) override;
     // Own path, settings file and autostart value in UTF-16.
     std::u16string OwnExecutablePath() override;
     std::u16string LowercasePath(const std::u16string& path) override;

@@ -36,9 +36,9 @@ RECT WindowRect(sys::Handle h) {
 }
 
 struct RealWindows : ::testing::Test {
-    tk::Win32Backend backend;
-    tk::Runtime runtime{backend};
     sys::FakeSystem system;
+    tk::Win32Backend backend{system};
+    tk::Runtime runtime{backend};
     Program program{runtime, system};
 
     void Start() {
@@ -129,9 +129,9 @@ protected:
         return note;
     }
 
-    tk::Win32Backend backend;
-    tk::Runtime runtime{backend};
     RealRaiseSystem system;
+    tk::Win32Backend backend{system};
+    tk::Runtime runtime{backend};
     Program program{runtime, system};
     HWND panel = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/fake_system.h"
 #include "platform/toolkit.h"
 #include "platform/win32_backend.h"
 
@@ -60,7 +61,9 @@ int ListCount(sys::Handle h) { return static_cast<int>(SendMessageA(Hwnd(h), LB_
 
 class Win32BackendTest : public ::testing::Test {
 protected:
-    tk::Win32Backend backend;
+    // The backend's own platform calls; the windows are real.
+    sys::FakeSystem system;
+    tk::Win32Backend backend{system};
     tk::Runtime runtime{backend};
     const int dpi = TestDpi();
     const float tpp = 1440.0f / static_cast<float>(TestDpi());
