@@ -137,6 +137,32 @@ class Keyboard(TalvoTestCase):
             self.assertEqual(mci_commands(prog), [CLOSED], "no door command")
             self.assertTrue(prog.alive())
 
+    def test_a_hidden_form_takes_no_key(self):
+        """Keys typed together with the Alt+A that accepts and hides the
+        options window are queued for it before it hides; they must reach
+        nothing. Alt+F4 there would unload it: opened again, it would come
+        back from its design, without its shape and with both boxes clear."""
+        app, s = self.app, self.session
+        prog = app.start()
+        app.wait_tray_icons(1)
+        app.choose_tray_item(0)
+        options = s.wait_window(OPTIONS_TITLE)
+        self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "opened")
+        shape = app.shape_rectangles(options)
+        self.assertIsNotNone(shape, "the options window is elliptic")
+        app.send_keys("--together", "alt+a", "alt+a", "alt+c", "enter", "alt+f4")
+        s.wait_gone(OPTIONS_TITLE)
+        # The panel's Alt+C, typed after them, is handled after them.
+        app.dock(prog)
+        app.send_keys("alt+c")
+        self.eventually(lambda: mci_commands(prog), [CLOSED], what="the docked panel's Alt+C")
+        app.park(prog)
+        app.choose_tray_item(0)
+        options = s.wait_window(OPTIONS_TITLE)
+        self.assertEqual(app.shape_rectangles(options), shape, "still its elliptic self")
+        self.assertEqual(app.check_boxes(options), (True, False), "the boxes as accepted")
+        self.assertTrue(prog.alive())
+
     def test_a_right_click_on_a_menu_item_chooses_nothing(self):
         app, s = self.app, self.session
         prog = app.start()
