@@ -7,6 +7,10 @@
 //   send_keys.exe --together CHORD...
 //                            the same in one SendInput call: all of them
 //                            are queued before the target handles the first
+//   send_keys.exe --activate TITLE
+//                            makes the top-level window with this title
+//                            the foreground window, shown or hidden, as
+//                            Windows can leave a hidden window active
 //   send_keys.exe --where [TITLE]
 //                            prints the active window and its focus:
 //                            foreground=TITLE iconic=0|1
@@ -94,6 +98,10 @@ int Where(const char* wanted) {
 
 int main(int argc, char** argv) {
     if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--where") return Where(argc == 3 ? argv[2] : nullptr);
+    if (argc == 3 && std::string(argv[1]) == "--activate") {
+        HWND w = FindWindowA(nullptr, argv[2]);
+        return w && SetForegroundWindow(w) ? 0 : 1;
+    }
     bool together = argc > 1 && std::string(argv[1]) == "--together";
     std::vector<INPUT> all;
     for (int i = together ? 2 : 1; i < argc; ++i) {

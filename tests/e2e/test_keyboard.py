@@ -138,10 +138,13 @@ class Keyboard(TalvoTestCase):
             self.assertTrue(prog.alive())
 
     def test_a_hidden_form_takes_no_key(self):
-        """Keys typed together with the Alt+A that accepts and hides the
-        options window are queued for it before it hides; they must reach
-        nothing. Alt+F4 there would unload it: opened again, it would come
-        back from its design, without its shape and with both boxes clear."""
+        """Right after Alt+A accepts and hides the options window, its keys
+        do nothing: Alt+A and Alt+C would accept and cancel again, Enter
+        would press the focused button, and Alt+F4 would unload the window,
+        which would then come back from its design, without its shape and
+        with both boxes clear. Windows can leave a hidden window the active
+        one; Wine hands the activation to its tray window at once, so the
+        test gives it back to the hidden window first."""
         app, s = self.app, self.session
         prog = app.start()
         app.wait_tray_icons(1)
@@ -150,12 +153,16 @@ class Keyboard(TalvoTestCase):
         self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "opened")
         shape = app.shape_rectangles(options)
         self.assertIsNotNone(shape, "the options window is elliptic")
-        app.send_keys("--together", "alt+a", "alt+a", "alt+c", "enter", "alt+f4")
+        app.send_keys("alt+a")
         s.wait_gone(OPTIONS_TITLE)
+        app.send_keys("--activate", OPTIONS_CAPTION)
+        self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "hidden and active")
+        app.send_keys("alt+a", "alt+c", "enter", "alt+f4")
         # The panel's Alt+C, typed after them, is handled after them.
         app.dock(prog)
         app.send_keys("alt+c")
         self.eventually(lambda: mci_commands(prog), [CLOSED], what="the docked panel's Alt+C")
+        self.assertEqual(app.window_state(OPTIONS_CAPTION), (False, False), "still hidden")
         app.park(prog)
         app.choose_tray_item(0)
         options = s.wait_window(OPTIONS_TITLE)
