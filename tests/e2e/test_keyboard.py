@@ -138,36 +138,40 @@ class Keyboard(TalvoTestCase):
             self.assertTrue(prog.alive())
 
     def test_a_hidden_form_takes_no_key(self):
-        """Right after Alt+A accepts and hides the options window, its keys
-        do nothing: Alt+A and Alt+C would accept and cancel again, Enter
-        would press the focused button, and Alt+F4 would unload the window,
-        which would then come back from its design, without its shape and
-        with both boxes clear. Windows can leave a hidden window the active
-        one; Wine hands the activation to its tray window at once, so the
-        test gives it back to the hidden window first."""
+        """Right after Alt+A accepts and hides the options window, none of
+        its keys acts: Alt+C (and Alt+F4, which cancels) would load the
+        file into the boxes, Alt+A would store the boxes in the file and
+        the Run key. The file is changed behind the program's back first, so
+        that either shows. Windows can leave a hidden window the active one;
+        Wine hands the activation to its tray window at once, so the test
+        gives it back to the hidden window."""
         app, s = self.app, self.session
         prog = app.start()
         app.wait_tray_icons(1)
         app.choose_tray_item(0)
         options = s.wait_window(OPTIONS_TITLE)
         self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "opened")
-        shape = app.shape_rectangles(options)
-        self.assertIsNotNone(shape, "the options window is elliptic")
         app.send_keys("alt+a")
         s.wait_gone(OPTIONS_TITLE)
+        accepted = app.settings()
+        elsewhere = [(sec, key, "1" if key == "EJECUTARALINI" else value) for sec, key, value in accepted]
+        self.assertNotEqual(elsewhere, accepted)
+        app.write_settings(elsewhere)
+
         app.send_keys("--activate", OPTIONS_CAPTION)
         self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "hidden and active")
-        app.send_keys("alt+a", "alt+c", "enter", "alt+f4")
+        app.send_keys("alt+c", "enter", "alt+f4", "alt+a")
         # The panel's Alt+C, typed after them, is handled after them.
         app.dock(prog)
         app.send_keys("alt+c")
         self.eventually(lambda: mci_commands(prog), [CLOSED], what="the docked panel's Alt+C")
+        self.assertEqual(app.settings(), elsewhere, "no accept stored the boxes")
+        self.assertIsNone(app.run_value(), "no accept wrote the Run key")
         self.assertEqual(app.window_state(OPTIONS_CAPTION), (False, False), "still hidden")
         app.park(prog)
         app.choose_tray_item(0)
         options = s.wait_window(OPTIONS_TITLE)
-        self.assertEqual(app.shape_rectangles(options), shape, "still its elliptic self")
-        self.assertEqual(app.check_boxes(options), (True, False), "the boxes as accepted")
+        self.assertEqual(app.check_boxes(options), (True, False), "no cancel loaded the file")
         self.assertTrue(prog.alive())
 
     def test_a_right_click_on_a_menu_item_chooses_nothing(self):
