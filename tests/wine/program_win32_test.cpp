@@ -30,6 +30,9 @@ int TestDpi() {
 
 HWND Hwnd(sys::Handle h) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(h)); }
 
+// What a wait on a condition allows before it counts as a hang.
+constexpr uint32_t kHangMs = 20000;
+
 RECT WindowRect(sys::Handle h) {
     RECT r{};
     GetWindowRect(Hwnd(h), &r);
@@ -46,8 +49,9 @@ struct RealWindows : ::testing::Test {
         system.processes = {"talvo.exe"};
         runtime.Dispatch([this] { program.Start(); });
     }
-    // Pumps messages until the condition holds or two seconds pass.
-    bool PumpUntil(const std::function<bool()>& done) { return backend.PumpFor(2000, done); }
+    // Pumps messages until the condition holds; the limit only stops a
+    // hang, and holds on a busy machine.
+    bool PumpUntil(const std::function<bool()>& done) { return backend.PumpFor(kHangMs, done); }
 };
 
 }  // namespace
@@ -115,10 +119,10 @@ protected:
         int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
         float tpp = 1440.0f / TestDpi();
         system.cursor = {sw - 1, sh - 1};
-        ASSERT_TRUE(backend.PumpFor(2000, [&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
+        ASSERT_TRUE(backend.PumpFor(kHangMs, [&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
         panel = Hwnd(f.hWnd());
         SetActiveWindow(panel);
-        ASSERT_TRUE(backend.PumpFor(1000, [&] { return f.Active(); }));
+        ASSERT_TRUE(backend.PumpFor(kHangMs, [&] { return f.Active(); }));
     }
     // A notification shown over the panel without taking the activation.
     HWND ShowNote(DWORD exStyle) {
@@ -144,8 +148,17 @@ TEST_F(RealZOrder, AWindowShownAboveTheDockedPanelWithoutActivationIsCoveredAgai
     ASSERT_TRUE(Above(note, panel));
     ASSERT_EQ(GetActiveWindow(), panel);
 
-    // A few polls later the panel stands above it again.
-    EXPECT_TRUE(backend.PumpFor(150, [&] { return Above(panel, note); }));
+    // The next poll puts the panel above it again: counted in polls, not
+    // in time.
+    Form1& f = *program.form1.IfLoaded();
+    int polls = 0;
+    auto poll = f.Timer1.onTimer;
+    f.Timer1.onTimer = [&] {
+        ++polls;
+        poll();
+    };
+    EXPECT_TRUE(backend.PumpFor(kHangMs, [&] { return Above(panel, note); }));
+    EXPECT_LE(polls, 1);
     EXPECT_EQ(GetActiveWindow(), panel);
     DestroyWindow(note);
 }
@@ -165,7 +178,7 @@ TEST_F(RealZOrder, ATopmostWindowOverTheActivePanelIsNoReasonToRaiseIt) {
         ++polls;
         poll();
     };
-    backend.PumpFor(1000, [&] { return polls >= 5; });
+    backend.PumpFor(kHangMs, [&] { return polls >= 5; });
     EXPECT_GE(polls, 5);
     EXPECT_TRUE(system.Calls("BringWindowToTop").empty());
     EXPECT_TRUE(Above(note, panel));

@@ -76,7 +76,8 @@ protected:
         return form;
     }
 
-    bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs = 5000) {
+    // The limit only stops a hang, and holds on a busy machine.
+    bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs = 20000) {
         return backend.PumpFor(timeoutMs, done);
     }
 };
