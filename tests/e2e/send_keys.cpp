@@ -99,8 +99,10 @@ int Where(const char* wanted) {
 int main(int argc, char** argv) {
     if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--where") return Where(argc == 3 ? argv[2] : nullptr);
     if (argc == 3 && std::string(argv[1]) == "--activate") {
+        // Whether it took is for --where to tell.
         HWND w = FindWindowA(nullptr, argv[2]);
-        return w && SetForegroundWindow(w) ? 0 : 1;
+        if (w) SetForegroundWindow(w);
+        return w ? 0 : 1;
     }
     bool together = argc > 1 && std::string(argv[1]) == "--together";
     std::vector<INPUT> all;

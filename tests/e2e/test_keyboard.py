@@ -158,8 +158,15 @@ class Keyboard(TalvoTestCase):
         self.assertNotEqual(elsewhere, accepted)
         app.write_settings(elsewhere)
 
-        app.send_keys("--activate", OPTIONS_CAPTION)
-        self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "hidden and active")
+        # Wine hands the activation on in its own time: once it has, take
+        # it back (again, should Wine's hand-over come after all).
+        self.eventually(lambda: app.where_keys_go()[0], "Wine System Tray", what="the activation handed on")
+
+        def activated():
+            app.send_keys("--activate", OPTIONS_CAPTION)
+            window, _, focus = app.where_keys_go()
+            return window, focus.startswith(FOCUS_SHOW_ICON)
+        self.eventually(activated, (OPTIONS_CAPTION, True), what="hidden and active, focus on the box")
         app.send_keys("alt+c", "enter", "alt+f4", "alt+a")
         # The panel's Alt+C, typed after them, is handled after them.
         app.dock(prog)
