@@ -3,11 +3,14 @@
 SHA256SUMS beside it.
 
 The same inputs give the same bytes: the files go in from a staging folder
-where each is dated from SOURCE_DATE_EPOCH (scripts/release sets it to the
-commit's time; 1980-01-01 without it), and makensis adds no date of its own.
+where each is dated at midnight (UTC) of the release date given, as the
+archive's entries are, and makensis adds no date of its own. A file is
+staged under its own name, or PATH=NAME names it.
 Usage: make_installer.py --makensis PATH --script talvora.nsi --version X.Y.Z
-                         --icon FILE.ico --out DIR --name NAME.exe FILE...
+                         --icon FILE.ico --out DIR --name NAME.exe
+                         --date YYYY-MM-DD FILE[=NAME]...
 """
+import calendar
 import argparse
 import os
 import shutil
@@ -16,7 +19,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_archive import DOS_EPOCH, record_sum  # noqa: E402
+from make_archive import entry, entry_date, record_sum  # noqa: E402
 
 
 def main():
@@ -27,16 +30,18 @@ def main():
     parser.add_argument("--icon", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--name", required=True)
+    parser.add_argument("--date", required=True)
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
 
     os.makedirs(args.out, exist_ok=True)
     setup = os.path.join(args.out, args.name)
     partial = setup + ".partial"
-    stamp = max(int(os.environ.get("SOURCE_DATE_EPOCH", DOS_EPOCH)), DOS_EPOCH)
+    stamp = calendar.timegm(entry_date(args.date))
     with tempfile.TemporaryDirectory(prefix="talvora-setup-") as stage:
-        for path in args.files:
-            staged = os.path.join(stage, os.path.basename(path))
+        for item in args.files:
+            path, name = entry(item)
+            staged = os.path.join(stage, name)
             shutil.copyfile(path, staged)
             os.utime(staged, (stamp, stamp))
         command = [args.makensis, "-V2", "-NOCD", "-INPUTCHARSET", "UTF8",

@@ -1,6 +1,6 @@
 ; The installer of Talvora, built with makensis by installer/make_installer.py:
 ;   makensis -DVERSION=X.Y.Z -DSTAGE=DIR -DOUTFILE=FILE -DICON=FILE talvora.nsi
-; STAGE holds talvo.exe, Ayuda.txt, LEAME.txt and LICENSE, dated as the
+; STAGE holds talvo.exe, Ayuda.txt, LEAME.txt and LICENSE.txt, dated as the
 ; release is, so two builds give the same bytes.
 ;
 ; For the user alone, without administrator rights: into
@@ -148,7 +148,7 @@ Section "Talvora"
   File "${STAGE}\${EXE}"
   File "${STAGE}\Ayuda.txt"
   File "${STAGE}\LEAME.txt"
-  File "${STAGE}\LICENSE"
+  File "${STAGE}\LICENSE.txt"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 \
@@ -273,7 +273,7 @@ Section "Uninstall"
   Delete "$INSTDIR\${EXE}"
   Delete "$INSTDIR\Ayuda.txt"
   Delete "$INSTDIR\LEAME.txt"
-  Delete "$INSTDIR\LICENSE"
+  Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: never what the user put there.
   RMDir "$INSTDIR"

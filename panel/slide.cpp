@@ -97,6 +97,10 @@ void SlideOutStep(Form1& form) {
     } else {
         form.Timer3.SetEnabled(false);
     }
+    // Parked beyond the edge the panel is out of the user's reach, but the
+    // platform keeps it active (after a click on it): Enter would send its
+    // door command again and the user's own window would stay inactive.
+    if (form.PanelLeftValue() >= rt.ScreenWidth() && form.Active()) form.YieldActivation();
 }
 
 }  // namespace slide

@@ -25,7 +25,8 @@ void Place(Form1& form);
 void Poll(Form1& form);
 // Timer2: one step in.
 void SlideInStep(Form1& form);
-// Timer3: one step out, at the width of the button column.
+// Timer3: one step out, at the width of the button column; once parked,
+// an active panel hands the activation on.
 void SlideOutStep(Form1& form);
 
 // The corner's screen: in twips, the right edge of its work area (where

@@ -29,6 +29,8 @@ public:
     // Whether a shown window of anyone's stands above this one and overlaps
     // it, one that raising this one would put below it (not a topmost one).
     virtual bool Covered() const = 0;
+    // Form::YieldActivation; nothing when this window is not the active one.
+    virtual void YieldActivation() = 0;
 };
 
 class TimerPeer {
@@ -78,6 +80,8 @@ public:
     // Shows the menu at the pointer; the index of the chosen item, or -1.
     virtual int PopupMenu(Form& form, const Menu& menu) = 0;
     virtual void SetTaskVisible(bool visible) = 0;
+    // Where the shell's "TaskbarCreated" arrives, and its message number.
+    virtual Runtime::Broadcast TaskbarCreatedBroadcast() const = 0;
 
     // A handler let an exception out of Runtime::Dispatch (called from
     // inside its catch block). The headless backend rethrows it to the

@@ -387,6 +387,27 @@ bool FakeSystem::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* da
     return true;
 }
 
+bool FakeSystem::AllowMessageThroughFilter(Handle window, uint32_t message) {
+    log.push_back("ChangeWindowMessageFilterEx(" + Hex(window) + ", " + Hex(message) + ", MSGFLT_ALLOW)");
+    allowedMessages.insert(std::make_pair(window, message));
+    return true;
+}
+
+// The periods held, as the platform counts them: each begin needs its end.
+uint32_t FakeSystem::TimeBeginPeriod(uint32_t milliseconds) {
+    log.push_back("timeBeginPeriod(" + std::to_string(milliseconds) + ")");
+    ++timerPeriods[milliseconds];
+    return 0;
+}
+
+uint32_t FakeSystem::TimeEndPeriod(uint32_t milliseconds) {
+    log.push_back("timeEndPeriod(" + std::to_string(milliseconds) + ")");
+    auto it = timerPeriods.find(milliseconds);
+    if (it == timerPeriods.end() || it->second == 0) return 97;  // TIMERR_NOCANDO
+    if (--it->second == 0) timerPeriods.erase(it);
+    return 0;
+}
+
 // --- named mutexes; the library search
 
 Handle FakeSystem::CreateNamedMutex(const char* name, uint32_t* lastError) {

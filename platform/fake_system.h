@@ -46,6 +46,9 @@ public:
     bool ProcessSession(uint32_t processId, uint32_t* session) override;
     uint32_t CurrentProcessId() override;
     void RestrictLibrarySearch() override;
+    bool AllowMessageThroughFilter(Handle window, uint32_t message) override;
+    uint32_t TimeBeginPeriod(uint32_t milliseconds) override;
+    uint32_t TimeEndPeriod(uint32_t milliseconds) override;
 
     // --- named mutexes, as the platform keeps them: a name exists while
     // any process holds a handle to it. Tests set what other processes
@@ -129,6 +132,10 @@ public:
     std::set<std::string> folders;  // made by MakeDirectory
     // Registry values: "ROOT\\subkey\\name" -> data bytes.
     std::map<std::string, std::string> registry;
+    // Messages let through the filter: (window, message).
+    std::set<std::pair<Handle, uint32_t>> allowedMessages;
+    // Timer periods held: period -> holds not given back.
+    std::map<uint32_t, int> timerPeriods;
     // Icons present: (window, id).
     std::set<std::pair<Handle, uint32_t>> icons;
     std::vector<NotifyIconDataA> iconCalls;

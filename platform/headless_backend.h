@@ -46,6 +46,9 @@ public:
     int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override { taskVisible_ = visible; }
+    Runtime::Broadcast TaskbarCreatedBroadcast() const override { return {kApplicationWindow, kTaskbarCreated}; }
+    static constexpr sys::Handle kApplicationWindow = 0x10000;
+    static constexpr uint32_t kTaskbarCreated = 0xC0F1;
     void EndProgram() override { ended_ = true; }
     void HandlerFailed() override { throw; }
 
@@ -76,6 +79,19 @@ public:
     void SetTickOrder(std::vector<std::string> names) { tickOrder_ = std::move(names); }
     // Whether the windows report another window standing over them.
     void SetCovered(bool covered) { covered_ = covered; }
+
+    // The activation, kept as Windows keeps it: a window stays active,
+    // shown or parked beyond the screen's edge, until another one is
+    // activated. Other programs' shown windows, top first, stand below
+    // the program's.
+    std::vector<sys::Handle> windowsBelow;
+    // Another program's window is activated (0: the desktop).
+    void ActivateOutside(sys::Handle window);
+    // The form is activated (a click on it), taking it from the window
+    // active before.
+    void Activate(Form& form);
+    // The active window's handle: a form's, another program's, or 0.
+    sys::Handle Foreground() const { return foreground_; }
 
     // --- what tests do: each runs as an event, through Runtime::Dispatch
     // Advances the virtual clock, firing due timers one millisecond at a
@@ -115,6 +131,8 @@ private:
     uint64_t now_ = 0;
     uint32_t resolution_ = 1;
     bool covered_ = false;
+    sys::Handle foreground_ = 0;
+    std::vector<Form*> forms_;
     std::vector<std::string> tickOrder_;
     uint64_t peerSyncs_ = 0;
     sys::Handle nextHandle_ = 0x10010;

@@ -63,6 +63,17 @@ public:
     // The same call with the second-version record (cbSize 488).
     virtual bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) = 0;
 
+    // user32: lets a registered message (the shell's broadcasts) reach the
+    // window from processes of a lower integrity level, as an elevated copy
+    // needs on Vista and later: ChangeWindowMessageFilterEx for the window
+    // where there is one (7 on), else ChangeWindowMessageFilter for the
+    // process (Vista). XP has no such filter: true at once.
+    virtual bool AllowMessageThroughFilter(Handle window, uint32_t message) = 0;
+    // winmm: the system timer's resolution, timeBeginPeriod and
+    // timeEndPeriod; each hold is given back with the same period.
+    virtual uint32_t TimeBeginPeriod(uint32_t milliseconds) = 0;
+    virtual uint32_t TimeEndPeriod(uint32_t milliseconds) = 0;
+
     // kernel32: one copy at a time and libraries from the system only.
     // A named mutex, not owned, with default security; the handle is
     // closed with CloseHandle. `lastError` gets the platform's last error

@@ -430,6 +430,10 @@ sys::Handle Form::hWnd() {
 
 bool Form::Covered() const { return peer_ && peer_->Covered(); }
 
+void Form::YieldActivation() {
+    if (peer_) peer_->YieldActivation();
+}
+
 sys::Handle Form::IconHandle() {
     Realize(false);
     return peer_ ? peer_->IconHandle() : 0;
@@ -545,6 +549,8 @@ float Runtime::TwipsPerPixelY() const { return Screen().twipsPerPixelY; }
 int Runtime::MsgBox(const std::string& prompt, int buttons, const std::optional<std::string>& boxTitle) {
     return backend_.ShowMessageBox(prompt, buttons, boxTitle ? *boxTitle : title);
 }
+
+Runtime::Broadcast Runtime::TaskbarCreatedBroadcast() const { return backend_.TaskbarCreatedBroadcast(); }
 
 void Runtime::SetTaskVisible(bool visible) {
     taskVisible_ = visible;

@@ -7,6 +7,8 @@
 #include "platform/win32_peers.h"
 #include "platform/win32_system.h"
 
+#include <commctrl.h>
+
 namespace tk {
 
 const char kFormClass[] = "TalvoraForm";
@@ -34,15 +36,20 @@ void RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc, UINT 
 
 }  // namespace
 
-Win32Backend::Win32Backend() : state_(std::make_unique<State>()) {
+Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>()) {
     State& s = *state_;
+    s.system = &system;
     // Real pixels, not a scaled bitmap: twips per pixel must follow the
     // true DPI. The manifest says the same; this covers a missing one.
     using SetAware = BOOL(WINAPI*)();
     if (auto aware = sys::LibraryFunction<SetAware>(sys::LoadedLibrary(L"user32.dll"), "SetProcessDPIAware")) aware();
-    // No InitCommonControlsEx: the manifest asks for common controls 6,
-    // and the platform loads them with the first button or edit box, which
-    // for a panel that starts hidden is well after start-up.
+    // The manifest asks for common controls 6; on XP their window classes
+    // exist only once the program has asked for them, before its windows.
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+    BOOL controlsReady = InitCommonControlsEx(&controls);
+    TALVORA_CHECK(controlsReady, "InitCommonControlsEx failed");
 
     {
         win::ScopedGetDC screen(nullptr);
@@ -178,6 +185,10 @@ int Win32Backend::PopupMenu(Form&, const Menu& menu) {
 void Win32Backend::SetTaskVisible(bool visible) {
     state_->taskVisible = visible;
     for (Win32FormPeer* f : state_->forms) f->ApplyTaskStyle();
+}
+
+Runtime::Broadcast Win32Backend::TaskbarCreatedBroadcast() const {
+    return Runtime::Broadcast{ToHandle(state_->app), state_->taskbarCreated};
 }
 
 void Win32Backend::EndProgram() { ExitProcess(0); }

@@ -7,7 +7,6 @@
 #include "platform/win32_backend.h"
 #include "platform/win32_check.h"
 #include "platform/win32_peers.h"
-#include "platform/win32_system.h"
 
 namespace tk {
 
@@ -148,27 +147,12 @@ void Win32State::Process(MSG& msg) {
     DispatchMessageA(&msg);
 }
 
-namespace {
-
-// timeBeginPeriod(1) while a short timer runs: waits then end on time.
-void HoldFinePeriod(bool hold) {
-    using Period = UINT(WINAPI*)(UINT);
-    static const sys::Handle winmm = sys::LoadSystemLibrary(L"winmm.dll");
-    static const auto begin = sys::LibraryFunction<Period>(winmm, "timeBeginPeriod");
-    static const auto end = sys::LibraryFunction<Period>(winmm, "timeEndPeriod");
-    if (hold && begin) begin(1);
-    if (!hold && end) end(1);
-}
-
-}  // namespace
-
 void Win32State::AddFine(Win32TimerPeer* peer) {
     if (std::find(fine.begin(), fine.end(), peer) != fine.end()) return;
     fine.push_back(peer);
-    if (!finePeriodHeld) {
-        HoldFinePeriod(true);
-        finePeriodHeld = true;
-    }
+    // A 1 ms timer resolution while a short timer runs: without it a wait
+    // of 1 ms lasts a whole clock tick (15.6 ms) on Windows.
+    if (!finePeriodHeld) finePeriodHeld = system->TimeBeginPeriod(1) == 0;
 }
 
 void Win32State::RemoveFine(Win32TimerPeer* peer) {
@@ -176,7 +160,7 @@ void Win32State::RemoveFine(Win32TimerPeer* peer) {
     if (it == fine.end()) return;
     fine.erase(it);
     if (fine.empty() && finePeriodHeld) {
-        HoldFinePeriod(false);
+        system->TimeEndPeriod(1);
         finePeriodHeld = false;
     }
 }

@@ -166,6 +166,32 @@ bool Win32System::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* d
     return NotifyIconWith(message, data);
 }
 
+bool Win32System::AllowMessageThroughFilter(Handle window, uint32_t message) {
+    Handle user32 = LoadedLibrary(L"user32.dll");
+    using FilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    if (auto allowEx = LibraryFunction<FilterEx>(user32, "ChangeWindowMessageFilterEx"))
+        return allowEx(As<HWND>(window), message, 1 /* MSGFLT_ALLOW */, nullptr) != FALSE;
+    using Filter = BOOL(WINAPI*)(UINT, DWORD);
+    if (auto allow = LibraryFunction<Filter>(user32, "ChangeWindowMessageFilter"))
+        return allow(message, 1 /* MSGFLT_ADD */) != FALSE;
+    return true;
+}
+
+namespace {
+using Period = UINT(WINAPI*)(UINT);
+Period WinmmPeriod(const char* name) { return LibraryFunction<Period>(LoadSystemLibrary(L"winmm.dll"), name); }
+}  // namespace
+
+uint32_t Win32System::TimeBeginPeriod(uint32_t milliseconds) {
+    static const Period begin = WinmmPeriod("timeBeginPeriod");
+    return begin ? begin(milliseconds) : TIMERR_NOCANDO;
+}
+
+uint32_t Win32System::TimeEndPeriod(uint32_t milliseconds) {
+    static const Period end = WinmmPeriod("timeEndPeriod");
+    return end ? end(milliseconds) : TIMERR_NOCANDO;
+}
+
 // --- Own path, settings file and autostart value in UTF-16 -----------------
 
 namespace {

@@ -16,6 +16,10 @@
 //             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey
 //   shell32   Shell_NotifyIconA (88-byte first-version record; the 488-byte
 //             second version for the balloon)
+//   user32    ChangeWindowMessageFilterEx, else ChangeWindowMessageFilter
+//             (looked up at run time; XP has neither, nor the filter)
+//   winmm     timeBeginPeriod, timeEndPeriod (loaded on first use, from the
+//             system folder)
 //   kernel32  CreateMutexA; GetCurrentProcessId; ProcessIdToSessionId (looked
 //             up at run time); SetDefaultDllDirectories and SetDllDirectoryW
 //             where the platform has them (looked up at run time)
@@ -70,6 +74,9 @@ public:
     bool ProcessSession(uint32_t processId, uint32_t* session) override;
     uint32_t CurrentProcessId() override;
     void RestrictLibrarySearch() override;
+    bool AllowMessageThroughFilter(Handle window, uint32_t message) override;
+    uint32_t TimeBeginPeriod(uint32_t milliseconds) override;
+    uint32_t TimeEndPeriod(uint32_t milliseconds) override;
     // Own path, settings file and autostart value in UTF-16.
     std::u16string OwnExecutablePath() override;
     std::u16string LowercasePath(const std::u16string& path) override;

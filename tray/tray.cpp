@@ -57,6 +57,13 @@ void Icon::Put(TrayIconData& record) {
 }
 
 void Icon::Add(TrayIconData& record, tk::Form& adder) {
+    // Run as administrator, the program would never hear that the taskbar
+    // came back: the shell runs at a lower integrity level, and its
+    // message is let in only once asked for, so before the first add.
+    if (!hearsTaskbar_) {
+        tk::Runtime::Broadcast created = adder.GetRuntime().TaskbarCreatedBroadcast();
+        hearsTaskbar_ = system_.AllowMessageThroughFilter(created.window, created.message);
+    }
     Put(record);
     shown = true;
     adder.Hide();

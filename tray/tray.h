@@ -43,7 +43,8 @@ public:
     Icon(sys::System& system, HandleGetter window, HandleGetter picture);
 
     // Adds the icon from the record, then hides the window that added it
-    // and the application from the task list.
+    // and the application from the task list. Before the first add, lets
+    // the shell's "TaskbarCreated" through the message filter.
     void Add(TrayIconData& record, tk::Form& adder);
     // Removes the icon (size, window and id are filled in; the rest stays).
     void Remove(TrayIconData& record);
@@ -65,6 +66,7 @@ private:
     sys::System& system_;
     HandleGetter window_;
     HandleGetter picture_;
+    bool hearsTaskbar_ = false;
 };
 
 }  // namespace tray

@@ -16,6 +16,9 @@ import unittest
 
 from talvo import OPTIONS_TITLE, TalvoTestCase, settings_entries
 
+DEFAULTS = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
+            ("PREFERENCIAS", "MOSTRARENBARRA", "1"),
+            ("PREFERENCIAS", "EJECUTARALINI", "0")]
 OLD = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
        ("PREFERENCIAS", "MOSTRARENBARRA", "1"),
        ("PREFERENCIAS", "EJECUTARALINI", "1")]
@@ -150,6 +153,63 @@ class CutShort(TalvoTestCase):
         self.eventually(lambda: sorted(p.name for p in app.dir.iterdir()),
                         ["Settings.kvr", "Settings.tmp", "talvo.exe"], what="the folder after the save")
         self.assertEqual((app.dir / "Settings.tmp").read_bytes(), b"mis notas")
+
+
+# The calls of a save, as Wine's relay channel prints them; kernel32's file
+# functions are kernelbase's.
+SAVE_CALLS = ["CreateFileW", "WriteFile", "WritePrivateProfileStringW", "FlushFileBuffers", "MoveFileExW"]
+RELAY_CALL = re.compile(r"^[0-9a-f]+:Call (?:KERNEL32|KERNELBASE)\.(\w+)\((.*)\) ret=[0-9a-f]+$")
+RELAY_RET = re.compile(r"^[0-9a-f]+:Ret  (?:KERNEL32|KERNELBASE)\.(\w+)\(\) retval=([0-9a-f]+) ret=[0-9a-f]+$")
+
+
+class FlushedBeforeTheRename(TalvoTestCase):
+    """A power cut right after the rename must find the new settings file on
+    the disk: the scratch file is flushed after its last write and before
+    it replaces Settings.kvr. Wine's files survive no power cut to show it,
+    so the platform calls are watched in the order the program makes them."""
+    channels = "-all,+relay"
+
+    def test_each_save_flushes_its_scratch_file_before_the_rename(self):
+        app, s = self.app, self.session
+        s.reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude",
+                  data=";".join(f"{dll}.{name}" for dll in ("kernel32", "kernelbase") for name in SAVE_CALLS))
+        s.wineserver_wait()
+        prog = app.start()  # the first run writes its defaults
+        s.wait_for(lambda: settings_entries(app.settings_file.read_bytes()) == DEFAULTS
+                   if app.settings_file.is_file() else False, timeout=15, what="the first run's defaults")
+        app.end_all()
+        renames = self.saves(prog.log())
+        self.assertGreaterEqual(len(renames), 1, "saves through a scratch file")
+        for scratch, flushed_after_last_write in renames:
+            self.assertTrue(flushed_after_last_write, f"{scratch} flushed before it replaced Settings.kvr")
+
+    @staticmethod
+    def saves(log):
+        """(scratch file, whether a handle opened on it was flushed after its
+        last write) for each rename onto Settings.kvr."""
+        handles, state, out, pending = {}, {}, [], None
+        for line in log.splitlines():
+            m = RELAY_CALL.match(line)
+            if m:
+                name, args = m.groups()
+                paths = re.findall(r'L"((?:[^"\\]|\\.)*)"', args)
+                words = args.split(",")
+                if name == "CreateFileW" and paths:
+                    pending = paths[0]
+                elif name == "WritePrivateProfileStringW" and paths:
+                    state[paths[-1]] = False
+                elif name in ("WriteFile", "FlushFileBuffers"):
+                    path = handles.get(words[0].strip().lower().lstrip("0") or "0")
+                    if path is not None:
+                        state[path] = name == "FlushFileBuffers"
+                elif name == "MoveFileExW" and len(paths) == 2 and paths[1].endswith("Settings.kvr"):
+                    out.append((paths[0], state.get(paths[0], False)))
+                continue
+            m = RELAY_RET.match(line)
+            if m and m.group(1) == "CreateFileW" and pending is not None:
+                handles[m.group(2).lower().lstrip("0") or "0"] = pending
+                pending = None
+        return out
 
 
 if __name__ == "__main__":

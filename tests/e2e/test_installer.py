@@ -18,7 +18,7 @@ from talvo import (OPTIONS_TITLE, PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE
 
 ROOT = Path(__file__).resolve().parents[2]
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvora"
-INSTALLED = ["talvo.exe", "Ayuda.txt", "LEAME.txt", "LICENSE", "Desinstalar.exe"]
+INSTALLED = ["talvo.exe", "Ayuda.txt", "LEAME.txt", "LICENSE.txt", "Desinstalar.exe"]
 
 
 def project_version():

@@ -401,3 +401,54 @@ TEST_F(Slide, AScreenOfAnotherHeightPlacesThePanelsTopAgainAtTheNextPoll) {
         EXPECT_EQ(f.form1().Top(), f.SnapY(h - 1665 - 500));
     }
 }
+
+TEST_F(Slide, ParkedAfterAClickThePanelHandsTheActivationBack) {
+    // On Windows a window moved beyond the screen's edge stays mapped and,
+    // if it was active, stays active and takes the keys (Enter would send
+    // "&A" again). Wine cannot show this: it unmaps such a window and makes
+    // the desktop the foreground. The headless backend keeps the
+    // activation as Windows does.
+    const sys::Handle editor = 0x7001, browser = 0x7002;
+    struct Case {
+        const char* what;
+        std::vector<sys::Handle> below;  // other programs' shown windows, top first
+        sys::Handle heir;
+    } cases[] = {
+        {"back to the window the user was in", {browser, editor}, editor},
+        {"that one closed meanwhile: the next one below", {browser}, browser},
+        {"no window left: the desktop", {}, 0},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.PointerInCorner();
+        f.Start();
+        f.backend.ActivateOutside(editor);
+        f.backend.Advance(100);
+        ASSERT_EQ(f.form1().Left(), f.ScreenW() - 300) << c.what;
+        f.backend.Activate(f.form1());  // the click on "&A" activates the panel
+        ASSERT_TRUE(f.backend.UserClick(f.form1().Command1));
+        f.backend.windowsBelow = c.below;
+        f.backend.Advance(100);  // docked, it keeps the activation and the keys
+        EXPECT_TRUE(f.form1().Active()) << c.what;
+        f.PointerAway();
+        f.backend.Advance(100);
+        ASSERT_GE(f.form1().Left(), f.ScreenW()) << c.what;
+        EXPECT_FALSE(f.form1().Active()) << c.what;
+        EXPECT_EQ(f.backend.Foreground(), c.heir) << c.what;
+        EXPECT_EQ(f.system.Calls("mciSendString").size(), 1u) << c.what;
+    }
+}
+
+TEST_F(Slide, ThePanelParkedWhileAnotherWindowIsActiveActivatesNothing) {
+    const sys::Handle editor = 0x7001, browser = 0x7002;
+    PointerInCorner();
+    Start();
+    backend.ActivateOutside(editor);
+    backend.Advance(100);
+    backend.windowsBelow = {browser, editor};
+    backend.ActivateOutside(browser);  // the user clicked elsewhere
+    PointerAway();
+    backend.Advance(200);
+    ASSERT_GE(form1().Left(), ScreenW());
+    EXPECT_EQ(backend.Foreground(), browser);
+}

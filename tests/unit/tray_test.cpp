@@ -161,3 +161,32 @@ TEST_F(Tray, NoNotificationAreaLeavesThePanelReachable) {
     EXPECT_TRUE(form1().Visible());
     EXPECT_EQ(form1().Left(), ScreenW() - 300);
 }
+
+TEST_F(Tray, TheShellsMessageIsLetThroughTheFilterBeforeTheFirstAdd) {
+    // Run as administrator on Vista and later, the program hears the
+    // shell's "TaskbarCreated" only if it lets the message through; Wine
+    // has no integrity levels, so only the order of the calls shows it.
+    const std::string allow = "ChangeWindowMessageFilterEx(0x10000, 0xc0f1, MSGFLT_ALLOW)";
+    for (bool iconAtStart : {true, false}) {
+        ProgramFixture f;
+        if (!iconAtStart)
+            f.system.files[kPath] = "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
+        f.Start();
+        if (!iconAtStart) {
+            EXPECT_TRUE(f.system.Calls("ChangeWindowMessageFilterEx").empty()) << "no icon, nothing to hear";
+            f.backend.Run([&] {
+                f.form2().Check1[0]->SetValue(1);
+                f.form2().Command5.Click();  // "&Aceptar" adds it
+            });
+        }
+        auto at = [&](const std::string& prefix) {
+            auto& log = f.system.log;
+            return std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+                   log.begin();
+        };
+        ASSERT_FALSE(f.system.Calls("Shell_NotifyIcon(NIM_ADD").empty()) << iconAtStart;
+        EXPECT_EQ(f.system.Calls("ChangeWindowMessageFilterEx"), std::vector<std::string>{allow}) << iconAtStart;
+        EXPECT_LT(at(allow), at("Shell_NotifyIcon(NIM_ADD")) << iconAtStart;
+        EXPECT_EQ(tk::HeadlessBackend::kTaskbarCreated, f.runtime.TaskbarCreatedBroadcast().message);
+    }
+}
