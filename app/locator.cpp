@@ -18,6 +18,11 @@ const char* const kRefusalTitle = "Programa duplicado";
 
 void FillProcessList(sys::System& system, tk::ListBox& list) {
     std::vector<std::string> names;
+    // The walk lists every session's processes: with fast user switching,
+    // Remote Desktop or a terminal server, other people's copies are there
+    // too, and they are theirs to run.
+    uint32_t ownSession = 0;
+    bool sessions = system.ProcessSession(system.CurrentProcessId(), &ownSession);
     {
         sys::HeldKernelHandle snapshot(system, system.CreateToolhelp32Snapshot(sys::kTh32csSnapProcess, 0));
         if (!snapshot.Valid()) return;
@@ -25,6 +30,10 @@ void FillProcessList(sys::System& system, tk::ListBox& list) {
         entry.dwSize = sizeof(sys::ProcessEntry32);
         for (bool more = system.FirstProcess(snapshot.Get(), &entry); more;
              more = system.NextProcess(snapshot.Get(), &entry)) {
+            uint32_t session = 0;
+            // A process this user may not ask about is another user's.
+            if (sessions && !(system.ProcessSession(entry.th32ProcessID, &session) && session == ownSession))
+                continue;
             names.emplace_back(entry.szExeFile, strnlen(entry.szExeFile, sizeof(entry.szExeFile)));
         }
     }  // the snapshot is closed after the walk
@@ -45,7 +54,7 @@ std::u16string SettingsPathFor(const std::u16string& exePath) {
 }
 
 Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const ProcessList& processList,
-                        sys::Handle& singleCopyMutex, Mode mode) {
+                        sys::Handle& singleCopyMutex, Mode mode, settings::Purpose purpose) {
     Result result;
     // Taken before the walk: a copy that took it first is already in the
     // list the walk sees.
@@ -60,6 +69,10 @@ Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const Process
         // Copies started together see each other: only the one that took
         // the mutex first goes on.
         if (result.MatchCount > 1 && anotherCopyFirst) {
+            // Let go of the name before the box: the copy that runs may end
+            // while this box waits, and a start then must find no claim.
+            if (singleCopyMutex != 0) system.CloseHandle(singleCopyMutex);
+            singleCopyMutex = 0;
             runtime.MsgBox(kRefusalPrompt, tk::kMbOkOnly, std::string(kRefusalTitle));
             runtime.End();
         }
@@ -70,7 +83,7 @@ Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const Process
     // ANSI path loses the characters its code page lacks, and lowercasing
     // it byte by byte changes double-byte characters.
     result.ExePath = system.LowercasePath(system.OwnExecutablePath());
-    result.SettingsPath = settings::PlaceFile(system, SettingsPathFor(result.ExePath));
+    result.SettingsPath = settings::PlaceFile(system, SettingsPathFor(result.ExePath), purpose);
     return result;
 }
 

@@ -31,7 +31,8 @@ struct Result : settings::Location {
 // reference loads that window.
 using ProcessList = std::function<tk::ListBox&()>;
 
-// Appends one entry per running process to the list, dropping the oldest
+// Appends one entry per running process of this session to the list (of
+// every session where the platform cannot tell), dropping the oldest
 // entries when the list would overflow.
 void FillProcessList(sys::System& system, tk::ListBox& list);
 
@@ -41,11 +42,13 @@ void FillProcessList(sys::System& system, tk::ListBox& list);
 // character of the folder's name is lost.
 std::u16string SettingsPathFor(const std::u16string& exePath);
 
-// Walks the processes, matches, and cuts the directory. In CountAndRefuse
-// mode the single-copy mutex is taken first and kept in `singleCopyMutex`,
-// and a second match shows the refusal and ends the program when another
-// copy took the mutex first.
+// Walks the processes, matches, and cuts the directory; the settings file
+// is placed for `purpose`. In CountAndRefuse mode the single-copy mutex is
+// taken first and kept in `singleCopyMutex`, and a second match shows the
+// refusal and ends the program when another copy took the mutex first;
+// the mutex is closed before that box.
 Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const ProcessList& list,
-                        sys::Handle& singleCopyMutex, Mode mode);
+                        sys::Handle& singleCopyMutex, Mode mode,
+                        settings::Purpose purpose = settings::Purpose::Read);
 
 }  // namespace locator

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
+#include "dialogs/options.h"
 #include "panel/form1.h"
 
 Program::Program(tk::Runtime& rt, sys::System& sys)
@@ -11,14 +12,16 @@ Program::Program(tk::Runtime& rt, sys::System& sys)
       trayIcon(sys, [this] { return form1->Pichook.hWnd(); }, [this] { return form2->IconHandle(); }),
       form1([this] {
           auto form = std::make_unique<Form1>(runtime, system, trayIcon);
-          form->onOptions = [this] { form2->SetVisible(true); };
+          form->onOptions = [this] { options::Show(form2.Get()); };
           form->onAbout = [this] { form3->SetVisible(true); };
           form->onLoad = [this] { startup::Run(*this); };
           return form;
       }),
       form2([this] {
           auto form = std::make_unique<Form2>(runtime, system, trayIcon);
-          form->locate = [this] { return settings::Location(Locate(locator::Mode::Plain)); };
+          form->locate = [this](settings::Purpose purpose) {
+              return settings::Location(Locate(locator::Mode::Plain, purpose));
+          };
           form->onAbout = [this] { form3->SetVisible(true); };
           return form;
       }),
@@ -37,7 +40,7 @@ void Program::Start() {
     form1.Get().Realize(false);
 }
 
-locator::Result Program::Locate(locator::Mode mode) {
+locator::Result Program::Locate(locator::Mode mode, settings::Purpose purpose) {
     auto list = [this]() -> tk::ListBox& { return form3->lstApp4; };
-    return locator::LocateExecutable(system, runtime, list, singleCopyMutex, mode);
+    return locator::LocateExecutable(system, runtime, list, singleCopyMutex, mode, purpose);
 }

@@ -33,5 +33,5 @@ public:
     // Creates the start-up window; its Load is the start-up sequence.
     void Start();
     // Runs the locator on the about window's list.
-    locator::Result Locate(locator::Mode mode);
+    locator::Result Locate(locator::Mode mode, settings::Purpose purpose = settings::Purpose::Read);
 };

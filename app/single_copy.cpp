@@ -7,7 +7,7 @@
 
 namespace single_copy {
 
-const char* const kMutexName = "Global\\Talvora talvo.exe";
+const char* const kMutexName = "Local\\Talvora talvo.exe";
 const char* const kLocalMutexName = "Talvora talvo.exe";
 
 bool TakeMutex(sys::System& system, sys::Handle& held) {
@@ -18,9 +18,10 @@ bool TakeMutex(sys::System& system, sys::Handle& held) {
     if (!own.empty() && !exe_name::EntryNamesExecutable(own)) return true;
     uint32_t error = 0;
     sys::Handle mutex = system.CreateNamedMutex(kMutexName, &error);
-    // A name that exists but may not be opened is another user's copy.
+    // A name that exists but may not be opened is another copy's, of this
+    // session, that we may not see into.
     if (mutex == 0 && error == static_cast<uint32_t>(sys::kErrorAccessDenied)) return true;
-    // No machine-wide namespace on this system: the session's is all there is.
+    // No namespaces on this system: one session is all there is.
     if (mutex == 0) mutex = system.CreateNamedMutex(kLocalMutexName, &error);
     if (mutex == 0) return true;
     // Never closed: the name stays taken until this process ends.

@@ -6,8 +6,10 @@
 
 namespace single_copy {
 
-extern const char* const kMutexName;       // machine-wide, as the process walk is
-extern const char* const kLocalMutexName;  // where there is no machine-wide namespace
+// One copy per user session: the name lives in the session's namespace, as
+// the walk counts the session's processes only.
+extern const char* const kMutexName;
+extern const char* const kLocalMutexName;  // where the platform has no namespaces
 
 // Takes the mutex, before the process walk, and keeps its handle in
 // `held` for the rest of the run. True when another copy took it first, or when that

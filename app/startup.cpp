@@ -2,6 +2,7 @@
 
 #include "app/program.h"
 #include "dialogs/form2.h"
+#include "dialogs/options.h"
 #include "panel/form1.h"
 #include "panel/slide.h"
 #include "settings/settings.h"
@@ -16,8 +17,10 @@ void Run(Program& program) {
 
     // 2. Preferences into the options window's boxes; the first box set
     // loads that window.
-    int16_t iconFlag = settings::LoadAtStartup(program.system, form1.setting, located.SettingsPath,
-                                               [&program](int i, int value) { program.form2->Check1[i]->SetValue(value); });
+    settings::Loaded loaded = settings::LoadAtStartup(
+        program.system, form1.setting, located.SettingsPath,
+        [&program](int i, int value) { program.form2->Check1[i]->SetValue(value); });
+    options::KeepAsRead(program.form2.Get(), loaded.read);
 
     // 3. The options window's elliptic shape.
     dialogs::ShapeOptionsWindow(program.form2.Get());
@@ -26,10 +29,13 @@ void Run(Program& program) {
     slide::Place(form1);
 
     // 5. No icon wanted: the panel stays hidden until the corner shows it.
-    if (iconFlag == 0) return;
+    if (loaded.iconFlag == 0) return;
 
-    // 6. The notification icon; the panel and the application hide.
+    // 6. The notification icon; the panel and the application hide. At the
+    // very first start the icon tells where the program went: a new icon
+    // waits in the hidden overflow, and the panel beyond the edge.
     program.trayIcon.Add(form1.trayIconData, form1);
+    if (loaded.firstRun) program.trayIcon.ShowWelcome();
 }
 
 }  // namespace startup

@@ -19,7 +19,7 @@ public:
     tray::Icon& trayIcon;
     // Runs the locator afresh, for "&Aceptar" and "&Cancelar"; and what
     // "&Sobre mi" opens. Set where the program is put together.
-    std::function<settings::Location()> locate;
+    std::function<settings::Location(settings::Purpose)> locate;
     std::function<void()> onAbout;
 
     tk::Label& Label3;
@@ -37,6 +37,15 @@ public:
     std::string NameBuffer;
     settings::SettingBuffer setting;
     tray::TrayIconData trayIconData;
+
+    // The box values last read from the settings file or stored in it (0:
+    // icon, 1: run at start): what "&Cancelar" puts back when the file
+    // cannot be read.
+    std::array<int16_t, 2> lastRead{1, 0};
+    // False while the boxes hold values that were never read (a start that
+    // found the file held all along): read again before they are shown or
+    // saved, never saved unread.
+    bool preferencesRead = true;
 };
 
 namespace dialogs {

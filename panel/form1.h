@@ -38,8 +38,10 @@ public:
     // Kept in 32 bits: the screen height minus the panel's does not fit 16
     // bits on tall screens.
     int32_t PanelBaseTop = 0;
-    // The screen height the panel's top was placed for.
+    // The screen height the panel's top was placed for, and the screen
+    // width its park was last measured against.
     float PlacedScreenHeight = 0;
+    float PlacedScreenWidth = 0;
     sys::Point CursorPos;
 
     // Start-up's read buffer.

@@ -20,15 +20,19 @@ void PlaceTop(Form1& form, float screenHeight) {
 void Place(Form1& form) {
     tk::Runtime& rt = form.GetRuntime();
     form.PanelLeft = rt.ScreenWidth();
+    form.PlacedScreenWidth = *form.PanelLeft;
     float screenHeight = rt.ScreenHeight();
     form.SetLeft(*form.PanelLeft);
     PlaceTop(form, screenHeight);
 }
 
-bool InCorner(int32_t x, int32_t y, float screenW, float screenH, float tx, float ty, float formW, float formH) {
-    double boundX = static_cast<double>(screenW) / tx - static_cast<double>(formW) / tx - kCornerMargin;
-    double boundY = static_cast<double>(screenH) / ty - static_cast<double>(formH) / ty - kCornerMargin;
-    return static_cast<double>(x) > boundX && static_cast<double>(y) > boundY;
+bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, float formW, float formH) {
+    // Measured from where the panel docks, so that the corner holds the
+    // docked panel and, with a taskbar at the right edge, the taskbar up
+    // to the monitor's edge; a pointer on another monitor is never in it.
+    double boundX = static_cast<double>(corner.workRight) / tx - static_cast<double>(formW) / tx - kCornerMargin;
+    double boundY = static_cast<double>(corner.bottom) / ty - static_cast<double>(formH) / ty - kCornerMargin;
+    return corner.monitor.Contains(x, y) && static_cast<double>(x) > boundX && static_cast<double>(y) > boundY;
 }
 
 void Poll(Form1& form) {
@@ -36,10 +40,25 @@ void Poll(Form1& form) {
     form.system.GetCursorPos(&form.CursorPos);
     float w = rt.ScreenWidth();
     float h = rt.ScreenHeight();
+    float workRight = rt.WorkAreaRight();
     // A screen that grew or shrank in height would leave the panel below
     // its bottom edge or far above the corner: placed again as at start-up.
-    if (form.PanelLeft && h != form.PlacedScreenHeight) PlaceTop(form, h);
-    if (InCorner(form.CursorPos.x, form.CursorPos.y, w, h, rt.TwipsPerPixelX(), rt.TwipsPerPixelY(), form.Width(),
+    // Only once the placement stage has run: a slide step before it (while
+    // a refused copy's box is open) gives PanelLeft a value, not a place.
+    bool placed = form.PlacedScreenHeight > 0;
+    if (placed && h != form.PlacedScreenHeight) PlaceTop(form, h);
+    // One whose right edge moved left (a monitor on the right removed)
+    // would leave a panel beyond it as many slide-in steps away: it waits
+    // at the new edge instead.
+    if (placed && w != form.PlacedScreenWidth) {
+        if (w < form.PlacedScreenWidth && *form.PanelLeft > w) {
+            form.PanelLeft = w;
+            form.SetLeft(w);
+        }
+        form.PlacedScreenWidth = w;
+    }
+    Corner corner{workRight, h, rt.ScreenBounds()};
+    if (InCorner(form.CursorPos.x, form.CursorPos.y, corner, rt.TwipsPerPixelX(), rt.TwipsPerPixelY(), form.Width(),
                  form.Height())) {
         // Raising changes nothing only for the active panel with no window
         // over it: a window shown above it without taking the activation (a
@@ -48,7 +67,7 @@ void Poll(Form1& form) {
         form.SetVisible(true);
         // With no slide-out under way, a slide-in tick at the bound would
         // only switch itself off: arming it would change nothing.
-        bool idle = !form.Timer3.Enabled() && form.PanelLeftValue() <= w - form.Command1.Width();
+        bool idle = !form.Timer3.Enabled() && form.PanelLeftValue() <= workRight - form.Command1.Width();
         if (!idle) form.Timer2.SetEnabled(true);
     } else {
         // Likewise a slide-out tick with the panel parked and no slide-in.
@@ -60,7 +79,7 @@ void Poll(Form1& form) {
 void SlideInStep(Form1& form) {
     tk::Runtime& rt = form.GetRuntime();
     if (form.Timer1.Enabled()) form.Timer2.SetEnabled(false);
-    float bound = rt.ScreenWidth() - form.Command1.Width();
+    float bound = rt.WorkAreaRight() - form.Command1.Width();
     if (form.PanelLeftValue() > bound) {
         form.PanelLeft = form.PanelLeftValue() - kStep;
         form.Move(*form.PanelLeft, form.Top(), form.Width(), form.Height());
@@ -78,6 +97,10 @@ void SlideOutStep(Form1& form) {
     } else {
         form.Timer3.SetEnabled(false);
     }
+    // Parked beyond the edge the panel is out of the user's reach, but the
+    // platform keeps it active (after a click on it): Enter would send its
+    // door command again and the user's own window would stay inactive.
+    if (form.PanelLeftValue() >= rt.ScreenWidth() && form.Active()) form.YieldActivation();
 }
 
 }  // namespace slide

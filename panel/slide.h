@@ -1,9 +1,15 @@
 // The hot-corner slide controller: the panel waits beyond the right edge
 // of the screen and slides in 50 twips per poll while the pointer is in
 // the bottom-right corner, and out 50 twips per slide-out tick otherwise.
+// The screen is the monitor at the desk's bottom-right corner, the one
+// where the pointer stops (tk::Runtime::ScreenWidth); beyond its right
+// edge lies no monitor. Where a taskbar is docked at that edge, the panel
+// docks left of it, at the work area's right edge.
 #pragma once
 
 #include <cstdint>
+
+#include "toolkit/toolkit.h"
 
 class Form1;
 
@@ -19,11 +25,21 @@ void Place(Form1& form);
 void Poll(Form1& form);
 // Timer2: one step in.
 void SlideInStep(Form1& form);
-// Timer3: one step out, at the width of the button column.
+// Timer3: one step out, at the width of the button column; once parked,
+// an active panel hands the activation on.
 void SlideOutStep(Form1& form);
 
+// The corner's screen: in twips, the right edge of its work area (where
+// the panel docks; the screen's own right edge with no taskbar there) and
+// its bottom edge; in pixels, the monitor the pointer must be on.
+struct Corner {
+    float workRight = 0;
+    float bottom = 0;
+    tk::PixelRect monitor;
+};
+
 // Whether the pointer (pixels) is in the corner for a panel of the given
-// outer size, on a screen of the given size (twips) and factors.
-bool InCorner(int32_t x, int32_t y, float screenW, float screenH, float tx, float ty, float formW, float formH);
+// outer size (twips), at the given factors.
+bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, float formW, float formH);
 
 }  // namespace slide

@@ -90,21 +90,35 @@ bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const
     return stored;
 }
 
-std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe) {
-    if (besideExe.empty() || system.CanReplaceFile(besideExe.c_str()) == 0) return besideExe;
+std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, Purpose purpose) {
+    if (besideExe.empty()) return besideExe;
+    const bool byTrial = purpose == Purpose::Save;
+    auto writable = [&](const std::u16string& path) { return system.CanReplaceFile(path.c_str(), byTrial) == 0; };
     std::u16string base = system.LocalAppDataFolder();
     if (base.empty()) return besideExe;
     std::u16string folder = base + u"\\" + sys::Utf16(kUserFolder);
     std::u16string own = folder + u"\\" + sys::Utf16(kFileName);
-    if (Probe(system, own) != FileState::Missing) return own;  // kept there already
-    // The first time: the folder, and the preferences stored so far.
+    uint64_t besideTime = 0, ownTime = 0;
+    bool besideThere = system.FileWriteTime(besideExe.c_str(), &besideTime);
+    bool ownThere = system.FileWriteTime(own.c_str(), &ownTime);
+    bool besideWritable = writable(besideExe);
+    // The preferences accepted last are in the file written last, wherever
+    // the folder beside the executable could be written at the time. Its
+    // time is read without opening it: a file held now is still the one.
+    if (ownThere && (!besideThere || ownTime > besideTime || (ownTime == besideTime && !besideWritable)))
+        return own;
+    if (besideWritable) return besideExe;
+    // The file beside the executable is in use, or there is none, and it
+    // cannot be written: the user's own folder, with what is stored so far.
     system.MakeDirectory(base.c_str());
-    if (!system.MakeDirectory(folder.c_str()) || system.CanReplaceFile(own.c_str()) != 0) return besideExe;
+    if (!system.MakeDirectory(folder.c_str()) || !writable(own)) return besideExe;
+    if (!besideThere) return own;
     switch (Probe(system, besideExe)) {
         case FileState::Opens:
-            // A file that cannot be copied now stays the one to read, or
-            // its preferences would give way to a first run's.
-            return system.CopyFileTo(besideExe.c_str(), own.c_str()) ? own : besideExe;
+            // An older copy there gives way. A file that cannot be copied
+            // now stays the one to read, or its preferences would give way
+            // to older ones or to a first run's.
+            return system.CopyFileTo(besideExe.c_str(), own.c_str(), ownThere) ? own : besideExe;
         case FileState::Unopenable:
             return besideExe;
         case FileState::Missing:
@@ -113,8 +127,8 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe) {
     return own;
 }
 
-int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& path,
-                      const SetPreferenceBox& setBox) {
+Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& path,
+                     const SetPreferenceBox& setBox) {
     int16_t iconFlag = 0;
     FileTrouble trouble;
     if (!ReadSetting(system, buffer, path, kGeneral, kFileExists, kFirstRunDefault, &trouble)) {
@@ -122,9 +136,10 @@ int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16
         // go into the boxes, and nothing is written over the stored file.
         setBox(0, 1);
         setBox(1, 0);
-        return -1;
+        return {-1, false};
     }
-    if (buffer.SettingValue == kFirstRunDefault) {
+    bool firstRun = buffer.SettingValue == kFirstRunDefault;
+    if (firstRun) {
         WriteSetting(system, path, kGeneral, kFileExists, "1");
         WriteSetting(system, path, kPreferences, kShowIcon, "1");
         setBox(0, 1);  // first reference: loads the options window
@@ -143,7 +158,7 @@ int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16
         ReadSetting(system, buffer, path, kPreferences, kRunAtStart, kMissing, &trouble);
         setBox(1, buffer.SettingValue == "1" ? 1 : 0);
     }
-    return iconFlag;
+    return {iconFlag, true, firstRun};
 }
 
 }  // namespace settings

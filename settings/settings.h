@@ -26,12 +26,20 @@ extern const char* const kUserFolder;  // "Talvora", in the user's local applica
 constexpr uint32_t kPatienceMs = 1000;
 constexpr uint32_t kStepMs = 50;
 
-// Where the settings file is kept: `besideExe` whenever it can be written;
-// otherwise the user's own "Talvora\Settings.kvr" (its folder made, and
-// the first time the file beside the executable copied there where it
-// can be read) once that one is there or can be made; else `besideExe`,
-// whose writes will fail and be reported.
-std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe);
+// What the place is wanted for: a start or a "&Cancelar" reads (and a
+// first run writes its defaults), and then nothing may be made to find out
+// whether a folder can be written; a save may try.
+enum class Purpose { Read, Save };
+
+// Where the settings file is kept. Of the file beside the executable
+// (`besideExe`) and the user's own "Talvora\Settings.kvr", the one in use
+// is the one written last (on a tie, the one beside the executable where
+// it can be written), or the one that is there. The file in use is the
+// place, unless it is the one beside the executable and that cannot be
+// written: then the user's own (its folder made, the file beside the
+// executable carried over where it can be read), once that one can be
+// written; else `besideExe`, whose writes will fail and be reported.
+std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, Purpose purpose);
 
 // Where this copy runs from and keeps its settings, as the locator finds
 // them afresh in each handler that needs them.
@@ -78,9 +86,19 @@ bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const
 // set.
 using SetPreferenceBox = std::function<void(int index, int value)>;
 
+struct Loaded {
+    int16_t iconFlag = 0;  // -1 on, 0 off
+    // False when the file could not be read (held by another program all
+    // along): the boxes then hold the defaults, which were never read, and
+    // nothing was written.
+    bool read = false;
+    // True when the defaults were written: the very first start.
+    bool firstRun = false;
+};
+
 // The start-up load: first-run defaults or the stored preferences into
-// the boxes. Returns the icon flag (-1 on, 0 off).
-int16_t LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath,
-                      const SetPreferenceBox& setBox);
+// the boxes.
+Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath,
+                     const SetPreferenceBox& setBox);
 
 }  // namespace settings

@@ -44,10 +44,32 @@ struct NotifyIconDataA {
 };
 static_assert(sizeof(NotifyIconDataA) == 88, "NOTIFYICONDATA is 88 bytes");
 
+// NOTIFYICONDATA, ANSI, second version (Windows 2000 and XP): the larger
+// record of the same call, which carries a balloon.
+struct NotifyIconDataV2A {
+    uint32_t cbSize;
+    Handle hWnd;
+    uint32_t uID;
+    uint32_t uFlags;
+    uint32_t uCallbackMessage;
+    Handle hIcon;
+    char szTip[128];
+    uint32_t dwState;
+    uint32_t dwStateMask;
+    char szInfo[256];
+    uint32_t uTimeout;  // a union with uVersion
+    char szInfoTitle[64];
+    uint32_t dwInfoFlags;
+};
+static_assert(sizeof(NotifyIconDataV2A) == 488, "second-version NOTIFYICONDATA is 488 bytes");
+
 constexpr uint32_t kTh32csSnapProcess = 2;
 
 constexpr uint32_t kNimAdd = 0;
+constexpr uint32_t kNimModify = 1;
 constexpr uint32_t kNimDelete = 2;
+constexpr uint32_t kNifInfo = 0x10;   // the balloon's fields are set
+constexpr uint32_t kNiifInfo = 1;     // the balloon's "information" icon
 
 constexpr Handle kHkeyCurrentUser = 0x80000001u;
 constexpr Handle kHkeyLocalMachine = 0x80000002u;

@@ -63,6 +63,19 @@ public:
 
     // shell32
     virtual bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) = 0;
+    // The same call with the second-version record (cbSize 488).
+    virtual bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) = 0;
+
+    // user32: lets a registered message (the shell's broadcasts) reach the
+    // window from processes of a lower integrity level, as an elevated copy
+    // needs on Vista and later: ChangeWindowMessageFilterEx for the window
+    // where there is one (7 on), else ChangeWindowMessageFilter for the
+    // process (Vista). XP has no such filter: true at once.
+    virtual bool AllowMessageThroughFilter(Handle window, uint32_t message) = 0;
+    // winmm: the system timer's resolution, timeBeginPeriod and
+    // timeEndPeriod; each hold is given back with the same period.
+    virtual uint32_t TimeBeginPeriod(uint32_t milliseconds) = 0;
+    virtual uint32_t TimeEndPeriod(uint32_t milliseconds) = 0;
 
     // kernel32: one copy at a time and libraries from the system only.
     // A named mutex, not owned, with default security; the handle is
@@ -70,6 +83,11 @@ public:
     // after the call: 0 for a new mutex, kErrorAlreadyExists when the name
     // was there already (the handle is valid then too).
     virtual Handle CreateNamedMutex(const char* name, uint32_t* lastError) = 0;
+    // The session a process runs in (ProcessIdToSessionId, looked up at run
+    // time); false when the platform cannot tell (no such function, or a
+    // process this user may not ask about).
+    virtual bool ProcessSession(uint32_t processId, uint32_t* session) = 0;
+    virtual uint32_t CurrentProcessId() = 0;
     // Takes the current directory (and, where the platform can, every
     // folder but the system's) out of the search for libraries loaded by
     // name, for the rest of the run.
@@ -92,15 +110,26 @@ public:
     // 3: not there, 32: another program holds it unshared, 5: denied).
     virtual Handle OpenFileShared(const char16_t* path, uint32_t* error) = 0;
     virtual bool CloseFile(Handle file) = 0;
-    // 0 when the file can be written as a write replaces it: a file can be
-    // made beside it and the file, where it is there, opened for writing
-    // (one that another program holds counts as writable); else the
-    // platform's error (5 denied, 206 a name past the path limit).
-    virtual uint32_t CanReplaceFile(const char16_t* path) = 0;
+    // 0 when the file can be written as a write replaces it; else the
+    // platform's error (5 denied, 206 a name past the path limit). Without
+    // `byTrial` nothing is made or opened for writing: the path's length,
+    // the folder's rights to add a file and the file's read-only mark are
+    // looked at. `byTrial`, for a save only, also makes a scratch file of
+    // its own beside it (removed at once) and opens the file for writing,
+    // which finds what the rights do not show (a file system's own flags).
+    // A file that another program holds counts as writable.
+    virtual uint32_t CanReplaceFile(const char16_t* path, bool byTrial) = 0;
+    // The file's last write time, in the platform's 100 ns units; false
+    // when it is not there. Read without opening the file, so a file that
+    // another program holds has one too.
+    virtual bool FileWriteTime(const char16_t* path, uint64_t* time) = 0;
     // True when the folder is there afterwards.
     virtual bool MakeDirectory(const char16_t* path) = 0;
-    // Fails when `to` is there already; the copy is never read-only.
-    virtual bool CopyFileTo(const char16_t* from, const char16_t* to) = 0;
+    // Keeps the file's last write time; the copy is never read-only.
+    // Without `replace` it fails when `to` is there already; with it, a
+    // file at `to` gives way in one step (the copy is made beside it and
+    // renamed over it).
+    virtual bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) = 0;
 };
 
 }  // namespace sys

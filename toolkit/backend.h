@@ -36,6 +36,8 @@ public:
     // Whether a shown window of anyone's stands above this one and overlaps
     // it, one that raising this one would put below it (not a topmost one).
     virtual bool Covered() const = 0;
+    // Form::YieldActivation; nothing when this window is not the active one.
+    virtual void YieldActivation() = 0;
 };
 
 class TimerPeer {
@@ -70,7 +72,12 @@ public:
     virtual std::unique_ptr<FormPeer> CreateForm(Form& form) = 0;
     virtual std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) = 0;
 
+    // The monitors as the platform lists them now, and the factors.
     virtual ScreenMetrics Screen() = 0;
+    // The work area of a monitor Screen listed: the desk without the
+    // taskbar and other desktop toolbars docked on that monitor; its
+    // bounds when the platform cannot tell.
+    virtual PixelRect WorkArea(const Monitor& monitor) = 0;
     virtual FrameSize Frame(const Form& form) = 0;
     // Size of a caption drawn in the font (absent: the default font).
     virtual PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) = 0;
@@ -80,6 +87,8 @@ public:
     // Shows the menu at the pointer; the index of the chosen item, or -1.
     virtual int PopupMenu(Form& form, const Menu& menu) = 0;
     virtual void SetTaskVisible(bool visible) = 0;
+    // Where the shell's "TaskbarCreated" arrives, and its message number.
+    virtual Runtime::Broadcast TaskbarCreatedBroadcast() const = 0;
 
     // A handler let an exception out of Runtime::Dispatch (called from
     // inside its catch block). The headless backend rethrows it to the

@@ -118,9 +118,9 @@ void Form::LoadForm(FormSlotBase* slot) {
         // Shown without an owner, so centred on the screen.
         int32_t outerW = clientW + frame.left + frame.right;
         int32_t outerH = clientH + frame.top + frame.bottom;
-        ScreenMetrics screen = backend.Screen();
-        bounds_.left = PixelsToTwips((screen.widthPixels - outerW) / 2, tx);
-        bounds_.top = PixelsToTwips((screen.heightPixels - outerH) / 2, ty);
+        PixelRect primary = backend.Screen().Primary();
+        bounds_.left = PixelsToTwips(primary.left + (primary.right - primary.left - outerW) / 2, tx);
+        bounds_.top = PixelsToTwips(primary.top + (primary.bottom - primary.top - outerH) / 2, ty);
     }
 
     loaded_ = true;
@@ -191,6 +191,10 @@ sys::Handle Form::hWnd() {
 }
 
 bool Form::Covered() const { return peer_ && peer_->Covered(); }
+
+void Form::YieldActivation() {
+    if (peer_) peer_->YieldActivation();
+}
 
 sys::Handle Form::IconHandle() {
     Realize(false);

@@ -123,6 +123,12 @@ public:
     // and would go below it on a raise (a topmost one would not), as the
     // platform tells.
     bool Covered() const;
+    // Hands the activation on, as hiding an active window does: to the
+    // window that was active before this one took it, or else to the next
+    // shown window below it. For a window that stays shown but where the
+    // user cannot reach it (moved beyond the screen's edge), which the
+    // platform would otherwise leave active, taking the keys.
+    void YieldActivation();
 
     // Shows the menu's items at the pointer; returns when it closes, after
     // the chosen item's Click has run.

@@ -6,6 +6,28 @@
 namespace tk {
 
 // ---------------------------------------------------------------------------
+// The screen
+
+Monitor ScreenMetrics::Corner() const {
+    if (monitors.empty()) return Monitor{PixelRect{0, 0, 1024, 768}, 0};
+    const Monitor* corner = &monitors.front();
+    for (const Monitor& m : monitors) {
+        const PixelRect& b = m.bounds;
+        const PixelRect& c = corner->bounds;
+        if (b.right > c.right || (b.right == c.right && b.bottom > c.bottom)) corner = &m;
+    }
+    return *corner;
+}
+
+PixelRect ScreenMetrics::Primary() const {
+    if (monitors.empty()) return PixelRect{0, 0, 1024, 768};
+    for (const Monitor& m : monitors) {
+        if (m.bounds.left == 0 && m.bounds.top == 0) return m.bounds;
+    }
+    return monitors.front().bounds;
+}
+
+// ---------------------------------------------------------------------------
 // Runtime
 
 Runtime::Runtime(Backend& backend) : backend_(backend) { backend_.Attach(this); }
@@ -19,12 +41,27 @@ ScreenMetrics Runtime::Screen() const {
 
 Twips Runtime::ScreenWidth() const {
     ScreenMetrics m = Screen();
-    return PixelsToTwips(m.widthPixels, m.twipsPerPixelX);
+    return PixelsToTwips(m.Corner().bounds.right, m.twipsPerPixelX);
 }
 
 Twips Runtime::ScreenHeight() const {
     ScreenMetrics m = Screen();
-    return PixelsToTwips(m.heightPixels, m.twipsPerPixelY);
+    return PixelsToTwips(m.Corner().bounds.bottom, m.twipsPerPixelY);
+}
+
+PixelRect Runtime::ScreenBounds() const { return Screen().Corner().bounds; }
+
+Twips Runtime::WorkAreaRight() const {
+    ScreenMetrics m = Screen();
+    Monitor corner = m.Corner();
+    // Asked again only for another monitor, or once the platform told of a
+    // change: under Wine each question is a round trip to its server.
+    if (!workArea_ || workArea_->monitor != corner) workArea_ = KnownWorkArea{corner, backend_.WorkArea(corner)};
+    const PixelRect& b = corner.bounds;
+    int32_t right = workArea_->work.right;
+    // A work area that does not end inside the monitor tells nothing.
+    if (right <= b.left || right > b.right) right = b.right;
+    return PixelsToTwips(right, m.twipsPerPixelX);
 }
 
 float Runtime::TwipsPerPixelX() const { return Screen().twipsPerPixelX; }
@@ -33,6 +70,8 @@ float Runtime::TwipsPerPixelY() const { return Screen().twipsPerPixelY; }
 int Runtime::MsgBox(const std::string& prompt, int buttons, const std::optional<std::string>& boxTitle) {
     return backend_.ShowMessageBox(prompt, buttons, boxTitle ? *boxTitle : title);
 }
+
+Runtime::Broadcast Runtime::TaskbarCreatedBroadcast() const { return backend_.TaskbarCreatedBroadcast(); }
 
 void Runtime::SetTaskVisible(bool visible) {
     taskVisible_ = visible;

@@ -28,13 +28,29 @@ public:
 
     Backend& GetBackend() const { return backend_; }
 
-    // Screen, as the backend reads it: once per event, so a change of
-    // resolution (which the platform may make without a notice) shows at
-    // the next event, and the reads of one handler agree until it waits
-    // in a message box or menu while other events run. Outside any event
-    // each call reads afresh.
+    // The screen is the monitor at the desk's bottom-right corner
+    // (ScreenMetrics::Corner): its width and height are its right and
+    // bottom edges in twips of the desk's coordinates, so that on the
+    // primary monitor alone they are its size. The backend lists the
+    // monitors once per event, so a change of resolution or of monitors
+    // (which the platform may make without a notice) shows at the next
+    // event, and the reads of one handler agree until it waits in a
+    // message box or menu while other events run. Outside any event each
+    // call reads afresh.
     Twips ScreenWidth() const;
     Twips ScreenHeight() const;
+    // That monitor, in pixels.
+    PixelRect ScreenBounds() const;
+    // The right edge of that monitor's work area in twips: left of the
+    // screen's right edge where a taskbar or another desktop toolbar is
+    // docked there, else the screen's right edge. Asked of the platform
+    // once per monitor and kept until the monitor changes or the platform
+    // tells of a new work area (WorkAreaChanged).
+    Twips WorkAreaRight() const;
+    // The platform told that the work area may have changed.
+    void WorkAreaChanged() { workArea_.reset(); }
+    // Whether the work area will be answered without asking the platform.
+    bool WorkAreaKnown() const { return workArea_.has_value(); }
     float TwipsPerPixelX() const;
     float TwipsPerPixelY() const;
 
@@ -48,6 +64,12 @@ public:
 
     // The platform's taskbar was created again (it restarted).
     std::function<void()> onTaskbarCreated;
+    // The window and the registered message that bring onTaskbarCreated.
+    struct Broadcast {
+        sys::Handle window = 0;
+        uint32_t message = 0;
+    };
+    Broadcast TaskbarCreatedBroadcast() const;
 
     // Ends the program at once: no further handler runs.
     [[noreturn]] void End();
@@ -65,6 +87,11 @@ private:
 
     Backend& backend_;
     mutable std::optional<ScreenMetrics> screen_;  // this event's reading
+    struct KnownWorkArea {
+        Monitor monitor;
+        PixelRect work;
+    };
+    mutable std::optional<KnownWorkArea> workArea_;  // for the corner monitor
     bool taskVisible_ = true;
     bool ended_ = false;
     int depth_ = 0;

@@ -8,6 +8,12 @@
 namespace tray {
 
 const char* const kTip = "Thanks Moxi!";
+const char* const kWelcomeTitle = "Talvora";
+// Plain ASCII: the call is ANSI, and these letters are the same in every
+// code page.
+const char* const kWelcomeText =
+    "Lleve el puntero a la esquina inferior derecha de la pantalla para abrir o cerrar la bandeja del CD. "
+    "Haga doble clic en este icono para ver las opciones.";
 
 sys::NotifyIconDataA TrayIconData::ToRecord() const {
     sys::NotifyIconDataA record{};
@@ -51,6 +57,13 @@ void Icon::Put(TrayIconData& record) {
 }
 
 void Icon::Add(TrayIconData& record, tk::Form& adder) {
+    // Run as administrator, the program would never hear that the taskbar
+    // came back: the shell runs at a lower integrity level, and its
+    // message is let in only once asked for, so before the first add.
+    if (!hearsTaskbar_) {
+        tk::Runtime::Broadcast created = adder.GetRuntime().TaskbarCreatedBroadcast();
+        hearsTaskbar_ = system_.AllowMessageThroughFilter(created.window, created.message);
+    }
     Put(record);
     shown = true;
     adder.Hide();
@@ -64,6 +77,19 @@ void Icon::Remove(TrayIconData& record) {
     sys::NotifyIconDataA data = record.ToRecord();
     system_.ShellNotifyIcon(sys::kNimDelete, &data);
     shown = false;
+}
+
+void Icon::ShowWelcome() {
+    sys::NotifyIconDataV2A data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window_();
+    data.uID = kIconId;
+    data.uFlags = sys::kNifInfo;
+    std::strncpy(data.szInfo, kWelcomeText, sizeof data.szInfo - 1);
+    std::strncpy(data.szInfoTitle, kWelcomeTitle, sizeof data.szInfoTitle - 1);
+    data.uTimeout = kWelcomeTimeoutMs;
+    data.dwInfoFlags = sys::kNiifInfo;
+    system_.ShellNotifyIconV2(sys::kNimModify, &data);
 }
 
 void Icon::OnTaskbarCreated(TrayIconData& record) {

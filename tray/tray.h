@@ -21,6 +21,10 @@ constexpr uint32_t kFlags = 7;             // message, icon and tip
 constexpr uint32_t kCallbackMessage = 512;  // arrives as a mouse move on Pichook
 constexpr int32_t kDoubleClick = 515;
 constexpr int32_t kRightButtonUp = 517;
+// The balloon of the very first start.
+extern const char* const kWelcomeTitle;  // "Talvora"
+extern const char* const kWelcomeText;   // where the panel is, what the icon opens
+constexpr uint32_t kWelcomeTimeoutMs = 15000;  // kept by Windows XP; later shells choose
 
 // The panel's hidden menu: "&Opciones", "&Cerrar", a separator,
 // "Sobre el autor".
@@ -39,10 +43,15 @@ public:
     Icon(sys::System& system, HandleGetter window, HandleGetter picture);
 
     // Adds the icon from the record, then hides the window that added it
-    // and the application from the task list.
+    // and the application from the task list. Before the first add, lets
+    // the shell's "TaskbarCreated" through the message filter.
     void Add(TrayIconData& record, tk::Form& adder);
     // Removes the icon (size, window and id are filled in; the rest stays).
     void Remove(TrayIconData& record);
+    // A balloon over the icon just added, saying where the panel is and
+    // that the icon opens the options: a modify of its own with the larger
+    // record, so the add stays the 88-byte one.
+    void ShowWelcome();
     // The taskbar was created again: the icon comes back if it was shown.
     void OnTaskbarCreated(TrayIconData& record);
 
@@ -57,6 +66,7 @@ private:
     sys::System& system_;
     HandleGetter window_;
     HandleGetter picture_;
+    bool hearsTaskbar_ = false;
 };
 
 }  // namespace tray

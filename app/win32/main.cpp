@@ -6,9 +6,9 @@
 #include "system/win32/system.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    tk::Win32Backend backend;
-    tk::Runtime runtime(backend);
     sys::Win32System system;
+    tk::Win32Backend backend(system);
+    tk::Runtime runtime(backend);
     Program program(runtime, system);
     // The panel's Load is the start-up sequence; afterwards only events run.
     runtime.Dispatch([&program] { program.Start(); });

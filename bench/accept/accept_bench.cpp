@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
     std::string folder = bench::MakeTempFolder("accept");
     std::string settingsFile = folder + "Settings.kvr";
 
-    tk::Win32Backend backend;
-    tk::Runtime runtime(backend);
     bench::RedirectedSystem system(folder + "talvo.exe");
+    tk::Win32Backend backend(system);
+    tk::Runtime runtime(backend);
     Program program(runtime, system);
     runtime.Dispatch([&program] { program.Start(); });
     backend.PumpFor(0, nullptr);

@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
     int samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
     std::string folder = bench::MakeTempFolder("slide");
 
-    tk::Win32Backend backend;
-    tk::Runtime runtime(backend);
     BenchSystem system(folder + "talvo.exe");
+    tk::Win32Backend backend(system);
+    tk::Runtime runtime(backend);
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     const sys::Point away{sw / 2, sh / 2}, corner{sw - 1, sh - 1};
     g_pointer = away;

@@ -247,6 +247,7 @@ bool FakeSystem::FirstProcess(Handle snapshot, ProcessEntry32* entry) {
 bool FakeSystem::NextProcess(Handle snapshot, ProcessEntry32* entry) {
     auto it = snapshots_.find(snapshot);
     if (it == snapshots_.end() || it->second.next >= processes.size()) return false;
+    entry->th32ProcessID = static_cast<uint32_t>(1000 + it->second.next);
     const std::string& name = processes[it->second.next++];
     std::memset(entry->szExeFile, 0, sizeof(entry->szExeFile));
     // As the platform: the name is cut to fit with its NUL.
@@ -274,8 +275,9 @@ bool FakeSystem::WriteIniString(const char* section, const char* key, const char
     std::string path = file ? Str(file) : "win.ini";
     log.push_back("WritePrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(value) + ", " +
                   Str(file) + ")");
-    if (Held(path) || !Writable(path)) return false;
+    if (Held(path) || !Writable(path) || InFolders(fullFolders, path)) return false;
     files[path] = ProfileWrite(files[path], section, key, value);  // replaced whole, in one step
+    fileTimes[path] = ++writeClock;
     return true;
 }
 
@@ -346,10 +348,22 @@ long FakeSystem::CloseRegKey(Handle key) {
     return keys_.erase(key) ? kErrorSuccess : 6;
 }
 
+namespace {
+
+std::string NimName(uint32_t message) {
+    switch (message) {
+        case kNimAdd: return "NIM_ADD";
+        case kNimModify: return "NIM_MODIFY";
+        case kNimDelete: return "NIM_DELETE";
+        default: return std::to_string(message);
+    }
+}
+
+}  // namespace
+
 bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
     iconCalls.push_back(*data);
-    log.push_back(std::string("Shell_NotifyIcon(") + (message == kNimAdd ? "NIM_ADD" : message == kNimDelete ? "NIM_DELETE" : std::to_string(message)) +
-                  ", " + Hex(data->hWnd) + ", " + std::to_string(data->uID) + ")");
+    log.push_back("Shell_NotifyIcon(" + NimName(message) + ", " + Hex(data->hWnd) + ", " + std::to_string(data->uID) + ")");
     auto id = std::make_pair(data->hWnd, data->uID);
     if (message == kNimAdd) {
         if (!trayAvailable || icons.count(id)) return false;
@@ -360,6 +374,40 @@ bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) 
     return false;
 }
 
+bool FakeSystem::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) {
+    largeIconCalls.push_back(*data);
+    log.push_back("Shell_NotifyIcon(" + NimName(message) + ", " + Hex(data->hWnd) + ", " + std::to_string(data->uID) +
+                  ", " + std::to_string(data->cbSize) + " bytes)");
+    // Only the balloon is imitated: a modify of an icon that is there.
+    bool present = icons.count(std::make_pair(data->hWnd, data->uID)) > 0;
+    if (message != kNimModify || !present || data->cbSize != sizeof(NotifyIconDataV2A)) return false;
+    if (data->uFlags & kNifInfo)
+        balloons.emplace_back(std::string(data->szInfoTitle, strnlen(data->szInfoTitle, sizeof data->szInfoTitle)),
+                              std::string(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo)));
+    return true;
+}
+
+bool FakeSystem::AllowMessageThroughFilter(Handle window, uint32_t message) {
+    log.push_back("ChangeWindowMessageFilterEx(" + Hex(window) + ", " + Hex(message) + ", MSGFLT_ALLOW)");
+    allowedMessages.insert(std::make_pair(window, message));
+    return true;
+}
+
+// The periods held, as the platform counts them: each begin needs its end.
+uint32_t FakeSystem::TimeBeginPeriod(uint32_t milliseconds) {
+    log.push_back("timeBeginPeriod(" + std::to_string(milliseconds) + ")");
+    ++timerPeriods[milliseconds];
+    return 0;
+}
+
+uint32_t FakeSystem::TimeEndPeriod(uint32_t milliseconds) {
+    log.push_back("timeEndPeriod(" + std::to_string(milliseconds) + ")");
+    auto it = timerPeriods.find(milliseconds);
+    if (it == timerPeriods.end() || it->second == 0) return 97;  // TIMERR_NOCANDO
+    if (--it->second == 0) timerPeriods.erase(it);
+    return 0;
+}
+
 // --- named mutexes; the library search
 
 Handle FakeSystem::CreateNamedMutex(const char* name, uint32_t* lastError) {
@@ -368,7 +416,8 @@ Handle FakeSystem::CreateNamedMutex(const char* name, uint32_t* lastError) {
     Handle h = 0;
     bool exists = mutexesElsewhere.count(n) > 0 || mutexesDenied.count(n) > 0;
     for (const auto& held : mutexes_) exists |= held.second == n;
-    if (name && !globalNamespace && n.compare(0, 7, "Global\\") == 0) {
+    bool namespaced = n.compare(0, 7, "Global\\") == 0 || n.compare(0, 6, "Local\\") == 0;
+    if (name && !globalNamespace && namespaced) {
         error = kErrorPathNotFound;
     } else if (name && mutexesDenied.count(n)) {
         error = kErrorAccessDenied;
@@ -388,6 +437,22 @@ std::multiset<std::string> FakeSystem::MutexesHeld() const {
     return out;
 }
 
+bool FakeSystem::ProcessSession(uint32_t processId, uint32_t* session) {
+    if (!sessionsKnown) return false;
+    if (processId == ownProcessId) {
+        *session = this->session;
+        return true;
+    }
+    if (processId < 1000 || processId - 1000 >= processes.size()) return false;
+    size_t i = processId - 1000;
+    uint32_t s = i < sessions.size() ? sessions[i] : this->session;
+    if (s == 0xFFFFFFFFu) return false;  // another user's, closed to this one
+    *session = s;
+    return true;
+}
+
+uint32_t FakeSystem::CurrentProcessId() { return ownProcessId; }
+
 void FakeSystem::RestrictLibrarySearch() { log.push_back("RestrictLibrarySearch()"); }
 // --- Own path, settings file and autostart value in UTF-16 -----------------
 
@@ -396,13 +461,17 @@ bool FakeSystem::Held(const std::string& path) const {
     return it != heldUntil.end() && sleptMs < it->second;
 }
 
+bool FakeSystem::InFolders(const std::set<std::string>& folders, const std::string& path) const {
+    for (const std::string& folder : folders) {
+        if (path.compare(0, folder.size(), folder) == 0 && path.find('\\', folder.size()) == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 bool FakeSystem::Writable(const std::string& path) const {
     if (readOnlyFiles.count(path) || Utf16(path).size() > maxPath) return false;
-    for (const std::string& folder : readOnlyFolders) {
-        if (path.compare(0, folder.size(), folder) == 0 && path.find('\\', folder.size()) == std::string::npos)
-            return false;
-    }
-    return true;
+    return !InFolders(readOnlyFolders, path) && !InFolders(immutableFolders, path);
 }
 
 // The platform hands the path over as a C string.
@@ -438,11 +507,20 @@ Handle FakeSystem::OpenFileShared(const char16_t* path, uint32_t* error) {
 
 bool FakeSystem::CloseFile(Handle file) { return openFiles_.erase(file) > 0; }
 
-uint32_t FakeSystem::CanReplaceFile(const char16_t* path) {
+uint32_t FakeSystem::CanReplaceFile(const char16_t* path, bool byTrial) {
     std::string p = Str(path);
-    log.push_back("CanReplaceFile(" + p + ")");
+    log.push_back("CanReplaceFile(" + p + (byTrial ? ", by trial)" : ")"));
     if (Utf16(p).size() > maxPath) return kErrorFilenameTooLong;
+    if (!byTrial && InFolders(immutableFolders, p)) return 0;  // the rights alone say yes
     return Writable(p) ? 0 : kErrorAccessDenied;
+}
+
+bool FakeSystem::FileWriteTime(const char16_t* path, uint64_t* time) {
+    std::string p = Str(path);
+    if (!files.count(p)) return false;
+    auto it = fileTimes.find(p);
+    *time = it == fileTimes.end() ? 0 : it->second;
+    return true;
 }
 
 bool FakeSystem::MakeDirectory(const char16_t* path) {
@@ -454,11 +532,14 @@ bool FakeSystem::MakeDirectory(const char16_t* path) {
     return true;
 }
 
-bool FakeSystem::CopyFileTo(const char16_t* from, const char16_t* to) {
+bool FakeSystem::CopyFileTo(const char16_t* from, const char16_t* to, bool replace) {
     std::string f = Str(from), t = Str(to);
-    log.push_back("CopyFile(" + f + ", " + t + ")");
-    if (!files.count(f) || Held(f) || files.count(t) || !Writable(t)) return false;
+    log.push_back("CopyFile(" + f + ", " + t + (replace ? ", replace)" : ")"));
+    if (!files.count(f) || Held(f) || Held(t) || (files.count(t) && !replace) || !Writable(t) ||
+        InFolders(fullFolders, t))
+        return false;
     files[t] = files[f];
+    fileTimes[t] = fileTimes.count(f) ? fileTimes[f] : 0;
     return true;
 }
 

@@ -43,9 +43,15 @@ public:
     long QueryRegValue(Handle key, const char* valueName) override;
     long CloseRegKey(Handle key) override;
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
+    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) override;
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
+    bool ProcessSession(uint32_t processId, uint32_t* session) override;
+    uint32_t CurrentProcessId() override;
     void RestrictLibrarySearch() override;
     void Sleep(uint32_t milliseconds) override;
+    bool AllowMessageThroughFilter(Handle window, uint32_t message) override;
+    uint32_t TimeBeginPeriod(uint32_t milliseconds) override;
+    uint32_t TimeEndPeriod(uint32_t milliseconds) override;
 
     // --- named mutexes, as the platform keeps them: a name exists while
     // any process holds a handle to it. Tests set what other processes
@@ -54,8 +60,9 @@ public:
     // Held elsewhere and not to be opened by this user (another user's,
     // with its default security).
     std::set<std::string> mutexesDenied;
-    // False where the machine-wide "Global\\" namespace does not exist: such
-    // names then fail as a path that is not found.
+    // False where the platform has no namespaces ("Global\\", "Local\\"),
+    // as before Terminal Services: such names then fail as a path that is
+    // not found.
     bool globalNamespace = true;
     // Names this process holds handles to, one entry per handle.
     std::multiset<std::string> MutexesHeld() const;
@@ -65,9 +72,10 @@ public:
     std::u16string LocalAppDataFolder() override;
     Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
     bool CloseFile(Handle file) override;
-    uint32_t CanReplaceFile(const char16_t* path) override;
+    uint32_t CanReplaceFile(const char16_t* path, bool byTrial) override;
+    bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
-    bool CopyFileTo(const char16_t* from, const char16_t* to) override;
+    bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) override;
 
     // --- what tests set
     Point cursor;
@@ -79,6 +87,15 @@ public:
     // call fails (kInvalidHandle).
     std::vector<std::string> processes;
     bool snapshotFails = false;
+    // Entry i of `processes` has the process id 1000 + i and runs in session
+    // sessions[i] (this process's session where the vector is shorter).
+    // This process has its own id; with sessionsKnown false the platform
+    // cannot tell any session, and a session of 0xFFFFFFFF is a process the
+    // platform will not tell about (another user's).
+    std::vector<uint32_t> sessions;
+    uint32_t session = 1;
+    uint32_t ownProcessId = 4;
+    bool sessionsKnown = true;
     std::string ownPath = "C:\\Program Files\\Talvora\\talvo.exe";
     std::string userName = "usuario";
     std::string computerName = "EQUIPO";
@@ -96,6 +113,15 @@ public:
     // sum of all sleeps) reaches the time given, in milliseconds. While
     // held, reads give their defaults and writes fail, as on the platform.
     std::map<std::string, uint32_t> heldUntil;
+    // Folders whose rights say they can be written but which cannot (a file
+    // system's own flag): only a trial finds out.
+    std::set<std::string> immutableFolders;
+    // Folders on a disk with no room left: every write there fails.
+    std::set<std::string> fullFolders;
+    // Last write times; a file put in `files` by a test has 0 unless set
+    // here. Each write stamps the time of the fake's write clock.
+    std::map<std::string, uint64_t> fileTimes;
+    uint64_t writeClock = 100;
     std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
     // The longest path the platform's file calls take, in UTF-16 units.
     size_t maxPath = 259;
@@ -106,9 +132,16 @@ public:
     std::set<std::string> folders;  // made by MakeDirectory
     // Registry values: "ROOT\\subkey\\name" -> data bytes.
     std::map<std::string, std::string> registry;
+    // Messages let through the filter: (window, message).
+    std::set<std::pair<Handle, uint32_t>> allowedMessages;
+    // Timer periods held: period -> holds not given back.
+    std::map<uint32_t, int> timerPeriods;
     // Icons present: (window, id).
     std::set<std::pair<Handle, uint32_t>> icons;
     std::vector<NotifyIconDataA> iconCalls;
+    std::vector<NotifyIconDataV2A> largeIconCalls;
+    // Balloons the notification area showed: (title, text).
+    std::vector<std::pair<std::string, std::string>> balloons;
     // Lines of the log that start with the prefix.
     std::vector<std::string> Calls(const std::string& prefix) const;
     void ClearLog() { log.clear(); }
@@ -116,6 +149,7 @@ public:
 private:
     bool Held(const std::string& path) const;
     bool Writable(const std::string& path) const;
+    bool InFolders(const std::set<std::string>& folders, const std::string& path) const;
     struct Snapshot {
         size_t next = 0;
     };

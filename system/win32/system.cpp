@@ -19,6 +19,12 @@ static_assert(sizeof(PROCESSENTRY32) == sizeof(ProcessEntry32), "ANSI PROCESSENT
 static_assert(offsetof(PROCESSENTRY32, szExeFile) == offsetof(ProcessEntry32, szExeFile), "szExeFile offset");
 static_assert(NOTIFYICONDATAA_V1_SIZE == sizeof(NotifyIconDataA), "first-version NOTIFYICONDATAA");
 static_assert(offsetof(NOTIFYICONDATAA, szTip) == offsetof(NotifyIconDataA, szTip), "szTip offset");
+static_assert(NOTIFYICONDATAA_V2_SIZE == sizeof(NotifyIconDataV2A), "second-version NOTIFYICONDATAA");
+static_assert(offsetof(NOTIFYICONDATAA, szInfo) == offsetof(NotifyIconDataV2A, szInfo), "szInfo offset");
+static_assert(offsetof(NOTIFYICONDATAA, szInfoTitle) == offsetof(NotifyIconDataV2A, szInfoTitle),
+              "szInfoTitle offset");
+static_assert(offsetof(NOTIFYICONDATAA, dwInfoFlags) == offsetof(NotifyIconDataV2A, dwInfoFlags),
+              "dwInfoFlags offset");
 static_assert(sizeof(HANDLE) == sizeof(Handle), "32-bit handles");
 
 using win::As;
@@ -124,14 +130,56 @@ long Win32System::QueryRegValue(Handle key, const char* valueName) {
 
 long Win32System::CloseRegKey(Handle key) { return ::RegCloseKey(Key(key)); }
 
-bool Win32System::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
+namespace {
+
+// The program's records are the first versions of the platform's; the rest
+// of the current struct stays zero and cbSize tells the shell which it is.
+template <class Record>
+bool NotifyIconWith(uint32_t message, const Record* data) {
     if (!data) return ::Shell_NotifyIconA(message, nullptr) != FALSE;
-    // The program's record is the first-version layout; the rest of the
-    // current struct stays zero and cbSize (88) tells the shell which it is.
+    static_assert(sizeof(Record) <= sizeof(NOTIFYICONDATAA), "a record the shell knows");
     NOTIFYICONDATAA native;
     std::memset(&native, 0, sizeof native);
     std::memcpy(&native, data, sizeof *data);
     return ::Shell_NotifyIconA(message, &native) != FALSE;
+}
+
+}  // namespace
+
+bool Win32System::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
+    return NotifyIconWith(message, data);
+}
+
+bool Win32System::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) {
+    return NotifyIconWith(message, data);
+}
+
+bool Win32System::AllowMessageThroughFilter(Handle window, uint32_t message) {
+    Handle user32 = win::LoadedLibrary(L"user32.dll");
+    using FilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    if (auto allowEx = win::LibraryFunction<FilterEx>(user32, "ChangeWindowMessageFilterEx"))
+        return allowEx(As<HWND>(window), message, 1 /* MSGFLT_ALLOW */, nullptr) != FALSE;
+    using Filter = BOOL(WINAPI*)(UINT, DWORD);
+    if (auto allow = win::LibraryFunction<Filter>(user32, "ChangeWindowMessageFilter"))
+        return allow(message, 1 /* MSGFLT_ADD */) != FALSE;
+    return true;
+}
+
+namespace {
+using Period = UINT(WINAPI*)(UINT);
+Period WinmmPeriod(const char* name) {
+    return win::LibraryFunction<Period>(win::LoadSystemLibrary(L"winmm.dll"), name);
+}
+}  // namespace
+
+uint32_t Win32System::TimeBeginPeriod(uint32_t milliseconds) {
+    static const Period begin = WinmmPeriod("timeBeginPeriod");
+    return begin ? begin(milliseconds) : TIMERR_NOCANDO;
+}
+
+uint32_t Win32System::TimeEndPeriod(uint32_t milliseconds) {
+    static const Period end = WinmmPeriod("timeEndPeriod");
+    return end ? end(milliseconds) : TIMERR_NOCANDO;
 }
 
 // --- Own path, settings file and autostart value in UTF-16 -----------------
@@ -154,15 +202,121 @@ std::wstring FromAnsi(const char* text) {
 
 const wchar_t* OrNull(const char* text, const std::wstring& wide) { return text ? wide.c_str() : nullptr; }
 
-// The file a write goes through: beside the settings file, with a name
-// no longer than its own, so it fits wherever the settings file fits.
-std::wstring ScratchFor(const std::wstring& file) {
+// The folder part of a path, with its last backslash; empty when there is none.
+std::wstring FolderOf(const std::wstring& file) {
     size_t slash = file.find_last_of(L"\\/");
-    size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
-    size_t dot = file.rfind(L'.');
-    std::wstring scratch = (dot != std::wstring::npos && dot > nameStart ? file.substr(0, dot) : file) + L".tmp";
-    if (scratch == file || scratch.size() > file.size() + 4) scratch = file.substr(0, file.size() - 1) + L"~";
-    return scratch;
+    return slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
+}
+
+// Scratch files are named "~kvrXXXX.tmp" (four hex digits): no longer than
+// "Settings.kvr", so one fits wherever the settings file fits, and a name
+// that is the program's own.
+const wchar_t kScratchStart[] = L"~kvr";
+const wchar_t kScratchEnd[] = L".tmp";
+constexpr size_t kScratchLength = 12;
+// A scratch file this old, and open nowhere, is a killed save's: a save
+// takes moments.
+constexpr uint64_t kLeftoverAge = 60ull * 10000000;  // a minute, in 100 ns
+
+bool IsScratchName(const wchar_t* name) {
+    std::wstring n = name;
+    if (n.size() != kScratchLength || n.compare(0, 4, kScratchStart) != 0 || n.compare(8, 4, kScratchEnd) != 0)
+        return false;
+    for (size_t i = 4; i < 8; ++i) {
+        wchar_t c = n[i];
+        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'))) return false;
+    }
+    return true;
+}
+
+uint64_t Ticks(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// Scratch files that killed saves left in the folder, long enough ago that
+// no save still works on them.
+void RemoveLeftovers(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((folder + kScratchStart + L"*" + kScratchEnd).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsScratchName(found.cFileName)) continue;
+        uint64_t written = Ticks(found.ftLastWriteTime);
+        if (written >= Ticks(now) || Ticks(now) - written <= kLeftoverAge) continue;
+        // Opened for itself alone and so deleted on closing: one that a save
+        // still has open stays.
+        HANDLE h = ::CreateFileW((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+}
+
+// A scratch file of its own beside `file`, made new (never one that is
+// there already, whatever it is), open for writing; its name in `scratch`.
+HANDLE MakeScratch(const std::wstring& file, std::wstring* scratch, DWORD flags = 0) {
+    std::wstring folder = FolderOf(file);
+    DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16) ^ static_cast<DWORD>(reinterpret_cast<uintptr_t>(scratch));
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        seed = seed * 1103515245u + 12345u;
+        std::wstring digits;
+        for (int shift = 12; shift >= 0; shift -= 4) digits += L"0123456789ABCDEF"[(seed >> (12 + shift)) & 0xF];
+        *scratch = folder + kScratchStart + digits + kScratchEnd;
+        HANDLE h = ::CreateFileW(scratch->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        DWORD error = ::GetLastError();
+        // Taken by a file or a folder (the latter says "denied"): another name.
+        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                     (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(scratch->c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (!taken) {
+            ::SetLastError(error);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    ::SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+std::wstring Trimmed(const std::wstring& text) {
+    size_t b = text.find_first_not_of(L" \t\r");
+    size_t e = text.find_last_not_of(L" \t\r");
+    return b == std::wstring::npos ? std::wstring() : text.substr(b, e - b + 1);
+}
+
+bool SameNoCase(const std::wstring& a, const std::wstring& b) { return ::lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+
+// Whether the bytes of an initialization file hold the entry: its section,
+// and in it the key (in any letter case, as the profile functions look it
+// up) with the value. UTF-16 where the file starts with its byte order
+// mark, as the profile functions then write it; else the ANSI code page.
+bool HoldsEntry(const std::string& bytes, const std::wstring& section, const std::wstring& key,
+                const std::wstring& value) {
+    std::wstring text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    } else if (!bytes.empty()) {
+        int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        text.assign(n > 0 ? n : 0, L'\0');
+        if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], n);
+    }
+    bool inSection = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find(L'\n', pos);
+        std::wstring line = Trimmed(text.substr(pos, nl == std::wstring::npos ? std::wstring::npos : nl - pos));
+        pos = nl == std::wstring::npos ? text.size() : nl + 1;
+        if (!line.empty() && line[0] == L'[') {
+            size_t close = line.rfind(L']');
+            inSection = close != std::wstring::npos && SameNoCase(Trimmed(line.substr(1, close - 1)), Trimmed(section));
+            continue;
+        }
+        size_t eq = line.find(L'=');
+        if (inSection && eq != std::wstring::npos && SameNoCase(Trimmed(line.substr(0, eq)), Trimmed(key)) &&
+            Trimmed(line.substr(eq + 1)) == Trimmed(value))
+            return true;
+    }
+    return false;
 }
 
 bool ReadWhole(const std::wstring& file, std::string* data, DWORD* error) {
@@ -183,13 +337,10 @@ bool ReadWhole(const std::wstring& file, std::string* data, DWORD* error) {
     return ok;
 }
 
-bool WriteWhole(const std::wstring& file, const std::string& data) {
-    win::ScopedHandle h(
-        ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (h.Get() == INVALID_HANDLE_VALUE) return false;
+bool WriteWhole(HANDLE h, const std::string& data) {
     DWORD put = 0;
     return data.empty() ||
-           (::WriteFile(h.Get(), data.data(), static_cast<DWORD>(data.size()), &put, nullptr) != FALSE &&
+           (::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) != FALSE &&
             put == data.size());
 }
 
@@ -242,15 +393,26 @@ bool Win32System::WriteIniString(const char* section, const char* key, const cha
         if (error != ERROR_FILE_NOT_FOUND) return false;  // held, denied, or no folder: keep what is there
         old.clear();
     }
-    std::wstring scratch = ScratchFor(target);
-    bool ok = WriteWhole(scratch, old) &&
-              ::WritePrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(value, v), scratch.c_str());
+    RemoveLeftovers(FolderOf(target));
+    std::wstring scratch;
+    bool ok;
+    {
+        win::ScopedHandle h(MakeScratch(target, &scratch));
+        if (h.Get() == INVALID_HANDLE_VALUE) return false;  // nothing made: nothing to remove
+        ok = WriteWhole(h.Get(), old);
+    }
+    ok = ok && ::WritePrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(value, v), scratch.c_str());
+    // The profile functions may report a write that found no room as done
+    // (Wine's do): the scratch file must hold the entry before it takes the
+    // settings file's place.
+    std::string written;
+    ok = ok && (!section || !key || !value || (ReadWhole(scratch, &written, &error) && HoldsEntry(written, s, k, v)));
     if (ok) {
         Flush(scratch);
         ok = ::MoveFileExW(scratch.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
              FALSE;
     }
-    if (!ok) ::DeleteFileW(scratch.c_str());
+    if (!ok) ::DeleteFileW(scratch.c_str());  // made by this write, so ours to remove
     return ok;
 }
 
@@ -307,17 +469,29 @@ Handle Win32System::OpenFileShared(const char16_t* path, uint32_t* error) {
 
 bool Win32System::CloseFile(Handle file) { return ::CloseHandle(As<HANDLE>(file)) != FALSE; }
 
-uint32_t Win32System::CanReplaceFile(const char16_t* path) {
+uint32_t Win32System::CanReplaceFile(const char16_t* path, bool byTrial) {
     std::wstring target = W(path);
     if (target.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    // The rights to add a file to the folder, checked by opening the folder
+    // itself: nothing is made.
+    std::wstring folder = FolderOf(target);
+    if (folder.empty()) folder = L".";
     {
-        win::ScopedHandle probe(::CreateFileW(ScratchFor(target).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        win::ScopedHandle dir(::CreateFileW(folder.c_str(), FILE_ADD_FILE | SYNCHRONIZE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (dir.Get() == INVALID_HANDLE_VALUE) return ::GetLastError();
+    }
+    if (byTrial) {
+        std::wstring scratch;
+        win::ScopedHandle probe(MakeScratch(target, &scratch, FILE_FLAG_DELETE_ON_CLOSE));
         if (probe.Get() == INVALID_HANDLE_VALUE) return ::GetLastError();
     }  // closed, and so deleted
     DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // not there yet: it will be made
-    if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_ACCESS_DENIED;
+    // A folder of that name is never replaced by a file.
+    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return ERROR_ACCESS_DENIED;
+    if (!byTrial) return 0;
     win::ScopedHandle h(::CreateFileW(target.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -326,18 +500,52 @@ uint32_t Win32System::CanReplaceFile(const char16_t* path) {
     return error == ERROR_SHARING_VIOLATION ? 0 : error;
 }
 
+bool Win32System::FileWriteTime(const char16_t* path, uint64_t* time) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return false;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    *time = Ticks(data.ftLastWriteTime);
+    return true;
+}
+
 bool Win32System::MakeDirectory(const char16_t* path) {
     return ::CreateDirectoryW(W(path), nullptr) != FALSE || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool Win32System::CopyFileTo(const char16_t* from, const char16_t* to) {
-    if (!::CopyFileW(W(from), W(to), TRUE)) return false;
-    // The copy is there to be written: it does not keep the read-only mark
-    // that may be why the original could not be.
-    DWORD attributes = ::GetFileAttributesW(W(to));
+namespace {
+// The copy is there to be written: it does not keep the read-only mark
+// that may be why the original could not be.
+void ClearReadOnly(const wchar_t* file) {
+    DWORD attributes = ::GetFileAttributesW(file);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(W(to), attributes & ~FILE_ATTRIBUTE_READONLY);
-    return true;
+        ::SetFileAttributesW(file, attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+}  // namespace
+
+bool Win32System::CopyFileTo(const char16_t* from, const char16_t* to, bool replace) {
+    if (!replace) {
+        if (!::CopyFileW(W(from), W(to), TRUE)) return false;
+        ClearReadOnly(W(to));
+        return true;
+    }
+    std::wstring target = W(to);
+    DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    std::wstring scratch;
+    {
+        win::ScopedHandle h(MakeScratch(target, &scratch));
+        if (h.Get() == INVALID_HANDLE_VALUE) return false;
+    }
+    // Onto the scratch file just made, which is ours; then in one rename.
+    bool ok = ::CopyFileW(W(from), scratch.c_str(), FALSE) != FALSE;
+    if (ok) {
+        ClearReadOnly(scratch.c_str());
+        Flush(scratch);
+        ok = ::MoveFileExW(scratch.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+             FALSE;
+    }
+    if (!ok) ::DeleteFileW(scratch.c_str());
+    return ok;
 }
 
 void Win32System::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
@@ -357,6 +565,19 @@ Handle Win32System::CreateNamedMutex(const char* name, uint32_t* lastError) {
     if (lastError) *lastError = ::GetLastError();
     return Of(mutex);
 }
+
+bool Win32System::ProcessSession(uint32_t processId, uint32_t* session) {
+    // There from Windows 2000 and XP on; looked up, so that an older system
+    // simply cannot tell.
+    using GetSession = BOOL(WINAPI*)(DWORD, DWORD*);
+    static const GetSession get = win::Kernel32Function<GetSession>("ProcessIdToSessionId");
+    DWORD id = 0;
+    if (!get || !get(processId, &id)) return false;
+    *session = id;
+    return true;
+}
+
+uint32_t Win32System::CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 void Win32System::RestrictLibrarySearch() { win::RestrictLibrarySearch(); }
 

@@ -7,14 +7,21 @@
 //   kernel32  CreateToolhelp32Snapshot, Process32First, Process32Next (ANSI),
 //             CloseHandle, GetComputerNameA, Sleep
 //   kernel32  in UTF-16: GetModuleFileNameW, GetPrivateProfileStringW,
-//             WritePrivateProfileStringW (each write through a file beside
-//             and MoveFileExW), CreateFileW, CreateDirectoryW, CopyFileW
+//             WritePrivateProfileStringW (each write through a scratch file
+//             of its own beside, checked, then MoveFileExW), CreateFileW,
+//             GetFileAttributesExW, FindFirstFileW, CreateDirectoryW, CopyFileW
 //   user32    CharLowerBuffW
 //   shell32   SHGetFolderPathW (looked up at run time)
 //   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExW (REG_SZ in UTF-16),
 //             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey
-//   shell32   Shell_NotifyIconA (88-byte first-version record)
-//   kernel32  CreateMutexA; SetDefaultDllDirectories and SetDllDirectoryW
+//   shell32   Shell_NotifyIconA (88-byte first-version record; the 488-byte
+//             second version for the balloon)
+//   user32    ChangeWindowMessageFilterEx, else ChangeWindowMessageFilter
+//             (looked up at run time; XP has neither, nor the filter)
+//   winmm     timeBeginPeriod, timeEndPeriod (loaded on first use, from the
+//             system folder)
+//   kernel32  CreateMutexA; GetCurrentProcessId; ProcessIdToSessionId (looked
+//             up at run time); SetDefaultDllDirectories and SetDllDirectoryW
 //             where the platform has them (looked up at run time)
 //   kernel32  GetModuleHandleW, GetProcAddress, LoadLibraryExW: every
 //             library and function loaded at run time, here and in the
@@ -64,19 +71,26 @@ public:
     long CloseRegKey(Handle key) override;
 
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
+    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) override;
 
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
+    bool ProcessSession(uint32_t processId, uint32_t* session) override;
+    uint32_t CurrentProcessId() override;
     void RestrictLibrarySearch() override;
     void Sleep(uint32_t milliseconds) override;
+    bool AllowMessageThroughFilter(Handle window, uint32_t message) override;
+    uint32_t TimeBeginPeriod(uint32_t milliseconds) override;
+    uint32_t TimeEndPeriod(uint32_t milliseconds) override;
     // Own path and settings file in UTF-16.
     std::u16string OwnExecutablePath() override;
     std::u16string LowercasePath(const std::u16string& path) override;
     std::u16string LocalAppDataFolder() override;
     Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
     bool CloseFile(Handle file) override;
-    uint32_t CanReplaceFile(const char16_t* path) override;
+    uint32_t CanReplaceFile(const char16_t* path, bool byTrial) override;
+    bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
-    bool CopyFileTo(const char16_t* from, const char16_t* to) override;
+    bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) override;
 };
 
 }  // namespace sys

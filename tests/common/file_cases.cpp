@@ -33,9 +33,14 @@ std::vector<FileCaseOutcome> RunFileCases(FileWorld& world) {
         if (h != sys::kInvalidHandle) system.CloseFile(h);
         return Num(error);
     };
-    auto replaceable = [&](const std::string& path) {
+    auto replaceable = [&](const std::string& path, bool byTrial = false) {
         std::u16string file = sys::Utf16(path);
-        return Num(system.CanReplaceFile(file.c_str()));
+        return Num(system.CanReplaceFile(file.c_str(), byTrial));
+    };
+    auto time = [&](const std::string& path) {
+        uint64_t t = 0;
+        std::u16string file = sys::Utf16(path);
+        return system.FileWriteTime(file.c_str(), &t) ? std::optional<uint64_t>(t) : std::nullopt;
     };
 
     check("lowercased by the platform's rules, whole",
@@ -52,15 +57,22 @@ std::vector<FileCaseOutcome> RunFileCases(FileWorld& world) {
     check("opening a file that is not there", open(folder + "nada.kvr"), "2");
     check("opening a file that is there", open(file), "0");
     check("a file that is there can be replaced", replaceable(file), "0");
+    check("and by trial", replaceable(file, true), "0");
     check("a file not there yet can be made", replaceable(folder + "nuevo.kvr"), "0");
+    check("and by trial", replaceable(folder + "nuevo.kvr", true), "0");
     check("a path of 260 characters is past the limit", replaceable(folder + std::string(260 - folder.size(), 'x')),
           "206");
+    check("a file that is there has a write time", time(file) ? "a time" : "none", "a time");
+    check("one that is not there has none", time(folder + "nada.kvr") ? "a time" : "none", "none");
+    check("nor has a folder", time(unicode) ? "a time" : "none", "none");
 
     world.Hold(file);
     check("opening a file another program holds", open(file), "32");
     check("reading it gives the default", read(file), "-1");
     check("writing it fails", write(file, "0") ? "stored" : "failed", "failed");
     check("a held file still counts as one that can be written", replaceable(file), "0");
+    check("and by trial", replaceable(file, true), "0");
+    check("a held file has its write time", time(file) ? "a time" : "none", "a time");
     world.Release(file);
     check("and leaves it whole", world.Get(file).value_or("(none)"), stored);
 
@@ -68,14 +80,24 @@ std::vector<FileCaseOutcome> RunFileCases(FileWorld& world) {
     world.Put(locked, stored);
     world.MarkReadOnly(locked);
     check("a read-only file cannot be replaced", replaceable(locked), "5");
+    check("nor by trial", replaceable(locked, true), "5");
     check("nor written", write(locked, "0") ? "stored" : "failed", "failed");
     const std::string copy = unicode + "\\copia.kvr";
     std::u16string from = sys::Utf16(locked), to = sys::Utf16(copy);
-    check("its copy is made", system.CopyFileTo(from.c_str(), to.c_str()) ? "copied" : "failed", "copied");
+    check("its copy is made", system.CopyFileTo(from.c_str(), to.c_str(), false) ? "copied" : "failed", "copied");
     check("with its bytes", world.Get(copy).value_or("(none)"), stored);
+    check("and its write time", time(copy) == time(locked) ? "the same" : "another", "the same");
     check("and can be written", replaceable(copy), "0");
-    check("a copy onto a file that is there fails", system.CopyFileTo(from.c_str(), to.c_str()) ? "copied" : "failed",
-          "failed");
+    check("a copy onto a file that is there fails",
+          system.CopyFileTo(from.c_str(), to.c_str(), false) ? "copied" : "failed", "failed");
+    std::u16string newer = sys::Utf16(file);
+    write(file, "2");
+    check("unless it replaces it",
+          system.CopyFileTo(newer.c_str(), to.c_str(), true) ? "copied" : "failed", "copied");
+    check("with the new bytes", world.Get(copy).value_or("(none)"), "[GENERAL]\r\nEXISTEESTEARCHIVO=2\r\n");
+    check("and the new time", time(copy) == time(file) ? "the same" : "another", "the same");
+    check("a replacing copy onto a read-only file fails",
+          system.CopyFileTo(newer.c_str(), from.c_str(), true) ? "copied" : "failed", "failed");
     std::u16string again = sys::Utf16(unicode);
     check("making a folder that is there", system.MakeDirectory(again.c_str()) ? "there" : "failed", "there");
     return out;

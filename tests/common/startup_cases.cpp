@@ -37,9 +37,9 @@ private:
 
 const std::vector<StartupCase>& StartupCases() {
     static const std::vector<StartupCase> cases = {
-        {"first run, no file", std::nullopt, 1, 0, true, 3, std::string(kFirstRun)},
+        {"first run, no file", std::nullopt, 1, 0, true, 3, std::string(kFirstRun), true},
         {"marker -1 is a first run", File("EXISTEESTEARCHIVO=-1\r\n", "MOSTRARENBARRA=0\r\nEJECUTARALINI=1\r\n"), 1, 0,
-         true, 3, std::string(kFirstRun)},
+         true, 3, std::string(kFirstRun), true},
         {"marker only: both keys missing", File("EXISTEESTEARCHIVO=1\r\n", ""), 1, 0, true, 0, std::nullopt},
         {"icon off", File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=0\r\nEJECUTARALINI=0\r\n"), 0, 0, false, 0,
          std::nullopt},
@@ -75,6 +75,7 @@ StartupOutcome RunStartupCase(const StartupCase& c, sys::System* ini, const std:
     out.showIcon = program.form2->Check1[0]->Value();
     out.runAtStart = program.form2->Check1[1]->Value();
     out.iconAdded = !system.icons.empty();
+    out.welcome = !system.balloons.empty();
     out.writes = system.Calls("WritePrivateProfileString").size();
     out.reads = system.Calls("GetPrivateProfileString").size();
     out.fileAfter = ini ? getFile(path) : (system.files.count(path) ? std::optional<std::string>(system.files[path])

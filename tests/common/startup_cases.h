@@ -16,6 +16,7 @@ struct StartupCase {
     bool iconAdded;
     size_t writes;
     std::optional<std::string> fileAfter;  // absent: as before
+    bool welcome = false;                  // the first start's balloon shown
 };
 
 struct StartupOutcome {
@@ -23,6 +24,7 @@ struct StartupOutcome {
     bool iconAdded = false;
     size_t writes = 0, reads = 0;
     std::optional<std::string> fileAfter;
+    bool welcome = false;
 };
 
 const std::vector<StartupCase>& StartupCases();

@@ -24,7 +24,8 @@ Command line:
     harness.py run-gui --prefix DIR EXE
         runs talvo.exe on the current $DISPLAY in a kept prefix.
     harness.py template
-        only makes sure the template prefix exists.
+        only makes sure the template prefixes (32-bit, and 64-bit for the
+        tests that need one) exist.
 
 Environment:
     TALVORA_WINE_TEMPLATE  where the template prefix lives
@@ -102,9 +103,12 @@ def _terminate_on_sigterm():
 # Template prefix
 
 
-def template_dir():
-    return Path(os.environ.get("TALVORA_WINE_TEMPLATE",
+def template_dir(arch="win32"):
+    """The template of a 32-bit prefix; a 64-bit one (arch "win64") lives
+    beside it, made only for the tests that need its two registry views."""
+    base = Path(os.environ.get("TALVORA_WINE_TEMPLATE",
                                REPO / "build" / "wine-template"))
+    return base if arch == "win32" else base.parent / f"{base.name}-{arch}"
 
 
 def _wine_version():
@@ -122,14 +126,14 @@ def _template_ready(tdir, want):
     return marker.is_file() and marker.read_text() == want
 
 
-def ensure_template(verbose=True):
+def ensure_template(verbose=True, arch="win32"):
     """Return the template prefix, making it first if needed.
 
     A 32-bit prefix: talvo.exe is a 32-bit program, and without WoW64 the
     registry has one view, so `reg query` sees exactly what the program wrote
     under HKLM\\Software. Built under a file lock so parallel tests make it
     only once; the marker, written last, says it is complete."""
-    tdir = template_dir()
+    tdir = template_dir(arch)
     want = _template_recipe()
     if _template_ready(tdir, want):
         return tdir
@@ -146,7 +150,7 @@ def ensure_template(verbose=True):
         env = _base_env()
         env.pop("DISPLAY", None)  # wineboot needs no display
         env["WINEPREFIX"] = str(work)
-        env["WINEARCH"] = "win32"
+        env["WINEARCH"] = arch
 
         def run(*args):
             subprocess.run(args, env=env, check=True, stdin=subprocess.DEVNULL,
@@ -183,11 +187,11 @@ def _template_recipe():
     return f"recipe {TEMPLATE_RECIPE}; {_wine_version()}\n"
 
 
-def copy_template(dest):
+def copy_template(dest, arch="win32"):
     """Make dest a fresh copy of the template prefix."""
     shutil.rmtree(dest, ignore_errors=True)
     while True:
-        tdir = ensure_template()
+        tdir = ensure_template(arch=arch)
         # Shared lock: a rebuild (exclusive) cannot swap the template away
         # in the middle of the copy.
         with open(_template_lock_path(tdir), "a") as lock:
@@ -266,14 +270,29 @@ class WineSession:
     sizes:    other screen sizes the session may switch to with resize();
               given, the display is Xorg with the dummy video driver, whose
               size can change at run time (Xvfb's cannot).
+    monitors: several monitors as (left, top, width, height) in the desk's
+              coordinates as Windows gives them, the primary first at 0, 0;
+              given, the display is Xorg with the dummy driver, one X screen
+              per monitor joined by Xinerama (Xvfb's +xinerama puts every
+              screen at 0, 0). X's root coordinates start at the desk's
+              top-left corner: to_x() turns a desk point into them.
+    arch:     "win64" for a 64-bit prefix (32-bit programs run there as on
+              64-bit Windows, with the registry's WOW6432Node view).
     """
 
     def __init__(self, dpi=96, screen=(1024, 768), depth=24, channels="-all",
-                 prefix=None, sizes=()):
+                 prefix=None, sizes=(), monitors=(), arch="win32"):
+        self.arch = arch
         self.dpi = dpi
         self.screen = tuple(screen)
         self.depth = depth
         self.sizes = [tuple(size) for size in sizes]
+        self.monitors = [tuple(m) for m in monitors]
+        if self.monitors and self.sizes:
+            raise ValueError("a session has either several monitors or screen sizes to switch to")
+        # X root coordinates of the desk's point 0, 0 (the primary's corner)
+        self.origin = (-min((m[0] for m in self.monitors), default=0),
+                       -min((m[1] for m in self.monitors), default=0))
         self.channels = channels
         self._own_prefix = prefix is None
         self.prefix = Path(prefix).resolve() if prefix else None
@@ -306,14 +325,21 @@ class WineSession:
         self.logs.mkdir()
         if self._own_prefix:
             self.prefix = self.tmp / "prefix"
-            copy_template(self.prefix)
+            copy_template(self.prefix, self.arch)
         elif not (self.prefix / "system.reg").exists():
             self.prefix.parent.mkdir(parents=True, exist_ok=True)
             copy_template(self.prefix)
-        if self.sizes:
+        if self.monitors:
+            self._start_xorg_monitors()
+        elif self.sizes:
             self._start_xorg_dummy()
         else:
             self._start_xvfb()
+        if self.monitors:
+            # Wine 8's display update otherwise fails on the second X screen
+            # (free(): invalid pointer) and reports one monitor.
+            self.reg_add(r"HKCU\Software\Wine\X11 Driver", "UseXVidMode", "REG_SZ", "N")
+            self.wineserver_wait()
         if self.dpi is not None and (self.dpi != 96 or not self._own_prefix):
             self.set_dpi(self.dpi)
         self.start_seconds = time.monotonic() - started
@@ -323,6 +349,71 @@ class WineSession:
         self._start_x(["Xvfb", "-screen", "0", f"{width}x{height}x{self.depth}",
                        "-nolisten", "tcp", "-noreset"], "xvfb.log")
 
+    @staticmethod
+    def _modeline(w, h):
+        # Any timing the dummy accepts will do: about 60 Hz, with the
+        # blanking of ordinary modes (too little reads as "reduced").
+        htotal, vtotal = (w * 4 // 3 + 7) // 8 * 8, h + 42
+        clock = htotal * vtotal * 60 / 1e6
+        return (f'    Modeline "{w}x{h}" {clock:.2f} {w} {w + 48} {w + 160} {htotal} '
+                f'{h} {h + 1} {h + 4} {vtotal} +hsync +vsync')
+
+    def _start_xorg_monitors(self):
+        """Xorg on the dummy driver with one Device, Monitor and Screen per
+        monitor, placed by the layout, Xinerama on: X then has no RandR,
+        and Wine takes the monitors from Xinerama."""
+        ox, oy = self.origin
+        sections, layout = [], []
+        for i, (left, top, w, h) in enumerate(self.monitors):
+            ram = max(16384, w * h * 4 // 1024 + 4096)
+            sections.append(f"""Section "Device"
+    Identifier "d{i}"
+    Driver "dummy"
+    VideoRam {ram}
+EndSection
+Section "Monitor"
+    Identifier "m{i}"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+{self._modeline(w, h)}
+EndSection
+Section "Screen"
+    Identifier "s{i}"
+    Device "d{i}"
+    Monitor "m{i}"
+    DefaultDepth {self.depth}
+    SubSection "Display"
+        Depth {self.depth}
+        Modes "{w}x{h}"
+        Virtual {w} {h}
+    EndSubSection
+EndSection
+""")
+            layout.append(f'    Screen {i} "s{i}" Absolute {left + ox} {top + oy}')
+        conf = self.tmp / "xorg.conf"
+        conf.write_text("""Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+    Option "Xinerama" "on"
+EndSection
+""" + "".join(sections) + 'Section "ServerLayout"\n    Identifier "layout"\n' + "\n".join(layout)
+                        + "\nEndSection\n")
+        self._start_x(["Xorg", "-config", str(conf), "-logfile", str(self.logs / "xorg.log"), "-nolisten", "tcp",
+                       "-noreset", "-novtswitch", "-sharevts"], "xorg-stderr.log")
+
+    def to_x(self, x, y):
+        """X root coordinates of a point of the desk (Windows' coordinates)."""
+        return x + self.origin[0], y + self.origin[1]
+
+    def set_work_area(self, left, top, right, bottom):
+        """The work area Wine reads for the desk, as a desktop's taskbar
+        sets it: the root window's _NET_WORKAREA, in desk coordinates. Set
+        before the programs that should see it start."""
+        (x0, y0), (x1, y1) = self.to_x(left, top), self.to_x(right, bottom)
+        self._x("xprop", "-root", "-format", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                f"{x0}, {y0}, {x1 - x0}, {y1 - y0}")
+
     def _start_xorg_dummy(self):
         """Xorg on the dummy video driver: no hardware, no tty, its own
         configuration and log; the screen starts at self.screen and can
@@ -330,14 +421,7 @@ class WineSession:
         sizes = [self.screen] + [s for s in self.sizes if s != self.screen]
         big_w = max(w for w, _ in sizes)
         big_h = max(h for _, h in sizes)
-        modelines = []
-        for w, h in sizes:
-            # Any timing the dummy accepts will do: about 60 Hz, with the
-            # blanking of ordinary modes (too little reads as "reduced").
-            htotal, vtotal = (w * 4 // 3 + 7) // 8 * 8, h + 42
-            clock = htotal * vtotal * 60 / 1e6
-            modelines.append(f'    Modeline "{w}x{h}" {clock:.2f} {w} {w + 48} {w + 160} {htotal} '
-                             f'{h} {h + 1} {h + 4} {vtotal} +hsync +vsync')
+        modelines = [self._modeline(w, h) for w, h in sizes]
         names = " ".join(f'"{w}x{h}"' for w, h in sizes)
         ram = max(16384, big_w * big_h * 4 // 1024 + 4096)
         conf = self.tmp / "xorg.conf"
@@ -490,9 +574,11 @@ EndSection
     def reg_delete(self, key, value):
         self.run_wine(["reg", "delete", key, "/v", value, "/f"])
 
-    def reg_query(self, key, value):
-        """Data of a registry value as `reg query` prints it, or None."""
-        res = self.run_wine(["reg", "query", key, "/v", value])
+    def reg_query(self, key, value, bits=None):
+        """Data of a registry value as `reg query` prints it, or None; bits
+        (32 or 64) picks that view of the registry on a 64-bit prefix."""
+        view = [f"/reg:{bits}"] if bits else []
+        res = self.run_wine(["reg", "query", key, "/v", value, *view])
         if res.returncode != 0:
             return None
         for line in res.stdout.splitlines():
@@ -879,6 +965,7 @@ def _cmd_run_gui(opts):
 
 def _cmd_template(opts):
     print(ensure_template())
+    print(ensure_template(arch="win64"))
     return 0
 
 
@@ -920,7 +1007,7 @@ def main(argv=None):
     p.add_argument("exe")
     p.set_defaults(func=_cmd_run_gui)
 
-    p = sub.add_parser("template", help="make sure the template prefix exists")
+    p = sub.add_parser("template", help="make sure the template prefixes exist")
     p.set_defaults(func=_cmd_template)
 
     opts = ap.parse_args(argv)

@@ -4,6 +4,13 @@
 //
 //   send_keys.exe CHORD...   presses each chord in turn, e.g. alt+c tab
 //                            shift+tab enter alt+space n alt+f4
+//   send_keys.exe --together CHORD...
+//                            the same in one SendInput call: all of them
+//                            are queued before the target handles the first
+//   send_keys.exe --activate TITLE
+//                            makes the top-level window with this title
+//                            the foreground window, shown or hidden, as
+//                            Windows can leave a hidden window active
 //   send_keys.exe --where [TITLE]
 //                            prints the active window and its focus:
 //                            foreground=TITLE iconic=0|1
@@ -91,7 +98,15 @@ int Where(const char* wanted) {
 
 int main(int argc, char** argv) {
     if ((argc == 2 || argc == 3) && std::string(argv[1]) == "--where") return Where(argc == 3 ? argv[2] : nullptr);
-    for (int i = 1; i < argc; ++i) {
+    if (argc == 3 && std::string(argv[1]) == "--activate") {
+        // Whether it took is for --where to tell.
+        HWND w = FindWindowA(nullptr, argv[2]);
+        if (w) SetForegroundWindow(w);
+        return w ? 0 : 1;
+    }
+    bool together = argc > 1 && std::string(argv[1]) == "--together";
+    std::vector<INPUT> all;
+    for (int i = together ? 2 : 1; i < argc; ++i) {
         std::vector<WORD> keys;
         std::string chord = Lower(argv[i]);
         size_t start = 0;
@@ -110,11 +125,16 @@ int main(int argc, char** argv) {
         std::vector<INPUT> inputs;
         for (WORD k : keys) inputs.push_back(Key(k, false));
         for (auto it = keys.rbegin(); it != keys.rend(); ++it) inputs.push_back(Key(*it, true));
+        if (together) {
+            all.insert(all.end(), inputs.begin(), inputs.end());
+            continue;
+        }
         UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
         if (sent != inputs.size()) return 1;
         // One chord at a time: the target's queue sees them in order, with
         // the modifiers of one released before the next begins.
         Sleep(30);
     }
+    if (together && SendInput(static_cast<UINT>(all.size()), all.data(), sizeof(INPUT)) != all.size()) return 1;
     return 0;
 }

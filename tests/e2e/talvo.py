@@ -11,9 +11,12 @@ client area and turned into screen pixels with the session's DPI.
 import ctypes
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
+from pathlib import Path
 
 from harness import TRAY_TITLE, Program, WineSession
 
@@ -82,10 +85,15 @@ def settings_entries(data):
 class Talvo:
     """One installed talvo.exe in a session, and the runs of it."""
 
-    def __init__(self, session, folder="Program Files/Talvora", name=None):
-        """name: the installed file's name, when not talvo.exe."""
+    def __init__(self, session, folder="Program Files/Talvora", name=None, installed=None):
+        """name: the installed file's name, when not talvo.exe. installed:
+        the Linux path of a talvo.exe already in the prefix (one that an
+        installer put there), driven where it is instead of a copy."""
         self.s = session
-        self.exe = session.install(os.environ["TALVO_EXE"], folder=folder, name=name)
+        if installed is not None:
+            self.exe = Path(installed)
+        else:
+            self.exe = session.install(os.environ["TALVO_EXE"], folder=folder, name=name)
         self.dir = self.exe.parent
         self.settings_file = self.dir / "Settings.kvr"
         self.win_path = session.windows_path(self.exe)
@@ -513,6 +521,142 @@ class Talvo:
         return user.strip(), computer.strip()
 
 
+SAVE_MESSAGE = "No puedo guardar la configuracion!!!"
+READ_MESSAGE = "No puedo leer la configuracion!!!"
+
+
+def stored(icon, run):
+    """The three entries of a settings file that holds these preferences."""
+    return [("GENERAL", "EXISTEESTEARCHIVO", "1"),
+            ("PREFERENCIAS", "MOSTRARENBARRA", "1" if icon else "0"),
+            ("PREFERENCIAS", "EJECUTARALINI", "1" if run else "0")]
+
+
+def chattr_works():
+    probe = tempfile.mkdtemp(prefix="talvora-chattr-")
+    try:
+        res = subprocess.run(["chattr", "+i", probe], capture_output=True)
+        if res.returncode != 0:
+            return False
+        try:
+            open(os.path.join(probe, "x"), "w").close()
+            return False
+        except OSError:
+            return True
+        finally:
+            subprocess.run(["chattr", "-i", probe], capture_output=True)
+    finally:
+        shutil.rmtree(probe, ignore_errors=True)
+
+
+class SettingsVisits:
+    """Visits of the options window and places made hard to write, for
+    test cases of a TalvoTestCase (self.app, self.session). Wine runs as
+    root here, so an unwritable folder is made with the immutable flag
+    (chattr +i), on folders outside the prefix that the prefix links to,
+    and undone in clean-up. `local` is the prefix's %LOCALAPPDATA%."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        res = cls.session.run_wine(["cmd", "/c", "echo %LOCALAPPDATA%"])
+        cls.local = cls.session.linux_path(res.stdout.strip())
+
+    def replace_with_link(self, path, outside):
+        """`path` (a folder of the prefix) becomes a link to `outside`, with
+        its contents; put back as a folder in clean-up (registered first,
+        so it runs after what the caller registers later)."""
+        shutil.copytree(path, outside, dirs_exist_ok=True)
+        shutil.rmtree(path)
+        os.symlink(outside, path)
+
+        def put_back():
+            os.unlink(path)
+            shutil.copytree(outside, path)
+        self.addCleanup(put_back)
+
+    def lock(self, path):
+        """Make `path` (a folder of the prefix) unwritable: it becomes a link
+        to a folder outside with the same contents, flagged immutable."""
+        if not chattr_works():
+            self.skipTest("chattr +i does not stop writes here")
+        outside = tempfile.mkdtemp(prefix="talvora-locked-")
+        self.addCleanup(shutil.rmtree, outside, ignore_errors=True)
+        self.replace_with_link(path, outside)
+        subprocess.run(["chattr", "+i", outside], check=True)
+        self.addCleanup(subprocess.run, ["chattr", "-i", outside], capture_output=True)
+        return outside
+
+    def unlock(self, outside):
+        subprocess.run(["chattr", "-i", outside], check=True)
+
+    def close_message(self, prog, prompt):
+        """Wait for the message box with this prompt and close it with
+        Return, as a user does."""
+        app, s = self.app, self.session
+        s.wait_for(lambda: prompt in msgbox_prompts(prog), timeout=10, what=f"the message {prompt!r}")
+        box = s.wait_for(lambda: [w for w in s.find_windows(PANEL_TITLE) if w != app.panel(prog)],
+                         what="the message box")[0]
+        bx, by, bw, _ = s.geometry(box)
+        app.give_keyboard(box, (bx + bw // 2, by + 10))  # on its caption
+        s.key("Return")
+        s.wait_for(lambda: box not in s.find_windows(PANEL_TITLE), what="the box to close")
+
+    @staticmethod
+    def end_holder(holder):
+        """The other program lets go of the file (it was started by the test)."""
+        holder.popen.kill()
+        holder.popen.wait(timeout=15)
+
+    def open_options(self, prog):
+        self.app.click_panel("options", self.app.dock(prog))
+        return self.session.wait_window(OPTIONS_TITLE)
+
+    def set_boxes(self, win, icon, run):
+        app = self.app
+        for place, want, now in zip(("show_icon", "autostart"), (icon, run), app.check_boxes(win)):
+            if want != now:
+                app.click_options(win, place)
+        self.session.wait_for(lambda: app.check_boxes(win) == (icon, run), timeout=5, what="the boxes set")
+
+    def accept(self, prog, icon, run, said=False):
+        """Accept these boxes; unless a message is awaited (the window then
+        hides only once it is closed), wait for the window to go."""
+        win = self.open_options(prog)
+        self.set_boxes(win, icon, run)
+        self.app.click_options(win, "accept")
+        if not said:
+            self.session.wait_gone(OPTIONS_TITLE)
+
+    def boxes_shown(self, prog):
+        win = self.open_options(prog)
+        app = self.app
+        try:
+            self.session.wait_for(lambda: app.check_boxes(win) != (False, False), timeout=2)
+        except AssertionError:
+            pass
+        return app.check_boxes(win)
+
+    def restart_agrees(self, icon, run, registered=None):
+        """After a quit: the next start shows what was accepted, and the Run
+        value agrees (or is as `registered` says)."""
+        app = self.app
+        prog = app.start()
+        if icon:
+            app.wait_tray_icons(1)
+        self.assertEqual(self.boxes_shown(prog), (icon, run))
+        self.assertEqual(app.tray_icons(), 1 if icon else 0)
+        hklm, _ = app.run_values()
+        registered = run if registered is None else registered
+        self.assertEqual(hklm, "1 nul " + app.expected_run_data() if registered else "none")
+        return prog
+
+    def quit(self, prog):
+        self.app.click_panel("quit", self.app.dock(prog))
+        self.assertEqual(prog.wait(timeout=15), 0)
+
+
+
 def tool_path(win_path):
     """A Windows path as talvo_tool takes it: no code page in between."""
     return "x:" + win_path.encode("utf-8").hex()
@@ -601,13 +745,15 @@ class TalvoTestCase(unittest.TestCase):
     screen = (1024, 768)
     # Other sizes the screen may switch to (harness.WineSession.resize).
     sizes = ()
+    # Several monitors (harness.WineSession's monitors).
+    monitors = ()
 
     @classmethod
     def setUpClass(cls):
         if not os.environ.get("TALVO_EXE"):
             raise RuntimeError("set TALVO_EXE to the talvo.exe to test")
         cls.session = WineSession(dpi=cls.dpi, channels=cls.channels, screen=cls.screen,
-                                  sizes=cls.sizes)
+                                  sizes=cls.sizes, monitors=cls.monitors)
         cls.session.__enter__()
         try:
             cls.app = Talvo(cls.session, folder=cls.folder)

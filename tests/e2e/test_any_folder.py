@@ -42,6 +42,12 @@ def make_japanese_locale():
     return {"LOCPATH": folder, "LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8"}, folder
 
 
+# Past the 260 characters of MAX_PATH, as Windows 10 and later allow with
+# long paths turned on: the settings file cannot be written beside it, but
+# the executable's path is used whole.
+PAST_MAX_PATH = "/".join(["Carpeta de programas número %d con Ñandú" % i for i in range(1, 8)])
+
+
 class AnyFolder(unittest.TestCase):
     def run_folders(self, env, codepage):
         with WineSession(dpi=96) as s:
@@ -87,6 +93,29 @@ class AnyFolder(unittest.TestCase):
             self.assertEqual(sorted(os.listdir(app.dir)), ["Settings.kvr", "talvo.exe"])
         finally:
             app.end_all()
+
+    def test_a_path_past_max_path_is_used_whole(self):
+        with WineSession(dpi=96) as s:
+            app = Talvo(s, folder=PAST_MAX_PATH)
+            self.assertGreater(len(app.win_path), 260)
+            res = s.run_wine(["cmd", "/c", "echo %LOCALAPPDATA%"])
+            local = s.linux_path(res.stdout.strip()) / "Talvora" / "Settings.kvr"
+            try:
+                prog = app.start()
+                s.wait_for(local.is_file, timeout=15, what="Settings.kvr in %LOCALAPPDATA%\\Talvora")
+                app.click_panel("options", app.dock(prog))
+                win = s.wait_window(OPTIONS_TITLE)
+                app.click_options(win, "autostart")
+                s.wait_for(lambda: app.check_boxes(win) == (True, True), timeout=5, what="the box ticked")
+                app.click_options(win, "accept")
+                s.wait_for(lambda: ("PREFERENCIAS", "EJECUTARALINI", "1") in settings_entries(local.read_bytes()),
+                           timeout=10, what="autostart stored")
+                hklm, hkcu = app.run_values()
+                self.assertEqual(hklm, "1 nul " + app.expected_run_data(), "the whole path")
+                self.assertEqual(hkcu, "none")
+                self.assertEqual(sorted(os.listdir(app.dir)), ["talvo.exe"])
+            finally:
+                app.end_all()
 
     def test_default_code_page(self):
         self.run_folders(None, "1252")

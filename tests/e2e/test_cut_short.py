@@ -7,6 +7,7 @@ the next start reads it."""
 
 import ctypes
 import os
+import re
 import select
 import signal
 import threading
@@ -15,12 +16,18 @@ import unittest
 
 from talvo import OPTIONS_TITLE, TalvoTestCase, settings_entries
 
+DEFAULTS = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
+            ("PREFERENCIAS", "MOSTRARENBARRA", "1"),
+            ("PREFERENCIAS", "EJECUTARALINI", "0")]
 OLD = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
        ("PREFERENCIAS", "MOSTRARENBARRA", "1"),
        ("PREFERENCIAS", "EJECUTARALINI", "1")]
 NEW = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
        ("PREFERENCIAS", "MOSTRARENBARRA", "0"),
        ("PREFERENCIAS", "EJECUTARALINI", "0")]
+
+# The names of the program's scratch files.
+SCRATCH = re.compile(r"^~kvr[0-9A-Fa-f]{4}\.tmp$")
 
 # Seconds from the first change in the folder to the kill.
 DELAYS = [0, 0.0003, 0.0006, 0.001, 0.0015, 0.002, 0.003, 0.004, 0.006, 0.008, 0.011, 0.015, 0.02, 0.03,
@@ -132,6 +139,77 @@ class CutShort(TalvoTestCase):
         want = (icon, entries[2][2] == "1")
         s.wait_for(lambda: app.check_boxes(win) == want, timeout=5, what="the boxes read back")
         self.assertEqual(app.check_boxes(win), want)
+
+        # What the killed saves left beside it goes with a later save, once
+        # it is older than any save takes (a minute, here made to have
+        # passed); no file of another name is touched.
+        (app.dir / "Settings.tmp").write_bytes(b"mis notas")
+        left = [p for p in app.dir.iterdir() if SCRATCH.match(p.name)]
+        print(f"scratch files left by the kills: {len(left)}", flush=True)
+        for p in left:
+            os.utime(p, (time.time() - 120, time.time() - 120))
+        app.click_options(win, "accept")
+        s.wait_gone(OPTIONS_TITLE)
+        self.eventually(lambda: sorted(p.name for p in app.dir.iterdir()),
+                        ["Settings.kvr", "Settings.tmp", "talvo.exe"], what="the folder after the save")
+        self.assertEqual((app.dir / "Settings.tmp").read_bytes(), b"mis notas")
+
+
+# The calls of a save, as Wine's relay channel prints them; kernel32's file
+# functions are kernelbase's.
+SAVE_CALLS = ["CreateFileW", "WriteFile", "WritePrivateProfileStringW", "FlushFileBuffers", "MoveFileExW"]
+RELAY_CALL = re.compile(r"^[0-9a-f]+:Call (?:KERNEL32|KERNELBASE)\.(\w+)\((.*)\) ret=[0-9a-f]+$")
+RELAY_RET = re.compile(r"^[0-9a-f]+:Ret  (?:KERNEL32|KERNELBASE)\.(\w+)\(\) retval=([0-9a-f]+) ret=[0-9a-f]+$")
+
+
+class FlushedBeforeTheRename(TalvoTestCase):
+    """A power cut right after the rename must find the new settings file on
+    the disk: the scratch file is flushed after its last write and before
+    it replaces Settings.kvr. Wine's files survive no power cut to show it,
+    so the platform calls are watched in the order the program makes them."""
+    channels = "-all,+relay"
+
+    def test_each_save_flushes_its_scratch_file_before_the_rename(self):
+        app, s = self.app, self.session
+        s.reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude",
+                  data=";".join(f"{dll}.{name}" for dll in ("kernel32", "kernelbase") for name in SAVE_CALLS))
+        s.wineserver_wait()
+        prog = app.start()  # the first run writes its defaults
+        s.wait_for(lambda: settings_entries(app.settings_file.read_bytes()) == DEFAULTS
+                   if app.settings_file.is_file() else False, timeout=15, what="the first run's defaults")
+        app.end_all()
+        renames = self.saves(prog.log())
+        self.assertGreaterEqual(len(renames), 1, "saves through a scratch file")
+        for scratch, flushed_after_last_write in renames:
+            self.assertTrue(flushed_after_last_write, f"{scratch} flushed before it replaced Settings.kvr")
+
+    @staticmethod
+    def saves(log):
+        """(scratch file, whether a handle opened on it was flushed after its
+        last write) for each rename onto Settings.kvr."""
+        handles, state, out, pending = {}, {}, [], None
+        for line in log.splitlines():
+            m = RELAY_CALL.match(line)
+            if m:
+                name, args = m.groups()
+                paths = re.findall(r'L"((?:[^"\\]|\\.)*)"', args)
+                words = args.split(",")
+                if name == "CreateFileW" and paths:
+                    pending = paths[0]
+                elif name == "WritePrivateProfileStringW" and paths:
+                    state[paths[-1]] = False
+                elif name in ("WriteFile", "FlushFileBuffers"):
+                    path = handles.get(words[0].strip().lower().lstrip("0") or "0")
+                    if path is not None:
+                        state[path] = name == "FlushFileBuffers"
+                elif name == "MoveFileExW" and len(paths) == 2 and paths[1].endswith("Settings.kvr"):
+                    out.append((paths[0], state.get(paths[0], False)))
+                continue
+            m = RELAY_RET.match(line)
+            if m and m.group(1) == "CreateFileW" and pending is not None:
+                handles[m.group(2).lower().lstrip("0") or "0"] = pending
+                pending = None
+        return out
 
 
 if __name__ == "__main__":

@@ -137,6 +137,50 @@ class Keyboard(TalvoTestCase):
             self.assertEqual(mci_commands(prog), [CLOSED], "no door command")
             self.assertTrue(prog.alive())
 
+    def test_a_hidden_form_takes_no_key(self):
+        """Right after Alt+A accepts and hides the options window, none of
+        its keys acts: Alt+C (and Alt+F4, which cancels) would load the
+        file into the boxes, Alt+A would store the boxes in the file and
+        the Run key. The file is changed behind the program's back first, so
+        that either shows. Windows can leave a hidden window the active one;
+        Wine hands the activation to its tray window at once, so the test
+        gives it back to the hidden window."""
+        app, s = self.app, self.session
+        prog = app.start()
+        app.wait_tray_icons(1)
+        app.choose_tray_item(0)
+        options = s.wait_window(OPTIONS_TITLE)
+        self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "opened")
+        app.send_keys("alt+a")
+        s.wait_gone(OPTIONS_TITLE)
+        accepted = app.settings()
+        elsewhere = [(sec, key, "1" if key == "EJECUTARALINI" else value) for sec, key, value in accepted]
+        self.assertNotEqual(elsewhere, accepted)
+        app.write_settings(elsewhere)
+
+        # Wine hands the activation on in its own time: once it has, take
+        # it back (again, should Wine's hand-over come after all).
+        self.eventually(lambda: app.where_keys_go()[0], "Wine System Tray", what="the activation handed on")
+
+        def activated():
+            app.send_keys("--activate", OPTIONS_CAPTION)
+            window, _, focus = app.where_keys_go()
+            return window, focus.startswith(FOCUS_SHOW_ICON)
+        self.eventually(activated, (OPTIONS_CAPTION, True), what="hidden and active, focus on the box")
+        app.send_keys("alt+c", "enter", "alt+f4", "alt+a")
+        # The panel's Alt+C, typed after them, is handled after them.
+        app.dock(prog)
+        app.send_keys("alt+c")
+        self.eventually(lambda: mci_commands(prog), [CLOSED], what="the docked panel's Alt+C")
+        self.assertEqual(app.settings(), elsewhere, "no accept stored the boxes")
+        self.assertIsNone(app.run_value(), "no accept wrote the Run key")
+        self.assertEqual(app.window_state(OPTIONS_CAPTION), (False, False), "still hidden")
+        app.park(prog)
+        app.choose_tray_item(0)
+        options = s.wait_window(OPTIONS_TITLE)
+        self.assertEqual(app.check_boxes(options), (True, False), "no cancel loaded the file")
+        self.assertTrue(prog.alive())
+
     def test_a_right_click_on_a_menu_item_chooses_nothing(self):
         app, s = self.app, self.session
         prog = app.start()

@@ -15,43 +15,12 @@ import subprocess
 import tempfile
 import unittest
 
-from talvo import OPTIONS_TITLE, RUN_KEY, Talvo, TalvoTestCase, msgbox_prompts, settings_entries
+from talvo import (OPTIONS_TITLE, READ_MESSAGE, RUN_KEY, SAVE_MESSAGE, SettingsVisits, Talvo, TalvoTestCase, msgbox_prompts,
+                   settings_entries, stored)
 
-SAVE_MESSAGE = "No puedo guardar la configuracion!!!"
-
-
-def stored(icon, run):
-    return [("GENERAL", "EXISTEESTEARCHIVO", "1"),
-            ("PREFERENCIAS", "MOSTRARENBARRA", "1" if icon else "0"),
-            ("PREFERENCIAS", "EJECUTARALINI", "1" if run else "0")]
-
-
-def chattr_works():
-    probe = tempfile.mkdtemp(prefix="talvora-chattr-")
-    try:
-        res = subprocess.run(["chattr", "+i", probe], capture_output=True)
-        if res.returncode != 0:
-            return False
-        try:
-            open(os.path.join(probe, "x"), "w").close()
-            return False
-        except OSError:
-            return True
-        finally:
-            subprocess.run(["chattr", "-i", probe], capture_output=True)
-    finally:
-        shutil.rmtree(probe, ignore_errors=True)
-
-
-class LockedDown(TalvoTestCase):
+class LockedDown(SettingsVisits, TalvoTestCase):
     channels = "-all,+msgbox"
     folder = "Programas/Talvora"
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        res = cls.session.run_wine(["cmd", "/c", "echo %LOCALAPPDATA%"])
-        cls.local = cls.session.linux_path(res.stdout.strip())
 
     def setUp(self):
         app = self.app
@@ -59,73 +28,6 @@ class LockedDown(TalvoTestCase):
         shutil.rmtree(self.local / "Talvora", ignore_errors=True)
         for root in ("HKLM", "HKCU"):
             self.session.reg_delete(f"{root}\\{RUN_KEY}", "Talvora1.0")
-
-    # -- helpers -----------------------------------------------------------------
-
-    def lock(self, path):
-        """Make `path` (a folder of the prefix) unwritable: it becomes a link
-        to a folder outside with the same contents, flagged immutable."""
-        if not chattr_works():
-            self.skipTest("chattr +i does not stop writes here")
-        outside = tempfile.mkdtemp(prefix="talvora-locked-")
-        self.addCleanup(shutil.rmtree, outside, ignore_errors=True)
-        shutil.copytree(path, outside, dirs_exist_ok=True)
-        shutil.rmtree(path)
-        os.symlink(outside, path)
-
-        def unlock():
-            subprocess.run(["chattr", "-i", outside], capture_output=True)
-            os.unlink(path)
-            shutil.copytree(outside, path)
-        subprocess.run(["chattr", "+i", outside], check=True)
-        self.addCleanup(unlock)
-
-    def open_options(self, prog):
-        self.app.click_panel("options", self.app.dock(prog))
-        return self.session.wait_window(OPTIONS_TITLE)
-
-    def set_boxes(self, win, icon, run):
-        app = self.app
-        for place, want, now in zip(("show_icon", "autostart"), (icon, run), app.check_boxes(win)):
-            if want != now:
-                app.click_options(win, place)
-        self.session.wait_for(lambda: app.check_boxes(win) == (icon, run), timeout=5, what="the boxes set")
-
-    def accept(self, prog, icon, run, said=False):
-        """Accept these boxes; unless a message is awaited (the window then
-        hides only once it is closed), wait for the window to go."""
-        win = self.open_options(prog)
-        self.set_boxes(win, icon, run)
-        self.app.click_options(win, "accept")
-        if not said:
-            self.session.wait_gone(OPTIONS_TITLE)
-
-    def boxes_shown(self, prog):
-        win = self.open_options(prog)
-        app = self.app
-        try:
-            self.session.wait_for(lambda: app.check_boxes(win) != (False, False), timeout=2)
-        except AssertionError:
-            pass
-        return app.check_boxes(win)
-
-    def restart_agrees(self, icon, run, registered=None):
-        """After a quit: the next start shows what was accepted, and the Run
-        value agrees (or is as `registered` says)."""
-        app = self.app
-        prog = app.start()
-        if icon:
-            app.wait_tray_icons(1)
-        self.assertEqual(self.boxes_shown(prog), (icon, run))
-        self.assertEqual(app.tray_icons(), 1 if icon else 0)
-        hklm, _ = app.run_values()
-        registered = run if registered is None else registered
-        self.assertEqual(hklm, "1 nul " + app.expected_run_data() if registered else "none")
-        return prog
-
-    def quit(self, prog):
-        self.app.click_panel("quit", self.app.dock(prog))
-        self.assertEqual(prog.wait(timeout=15), 0)
 
     # -- an unwritable folder ----------------------------------------------------
 
@@ -136,8 +38,14 @@ class LockedDown(TalvoTestCase):
         own = self.local / "Talvora" / "Settings.kvr"
 
         prog = app.start()
-        self.session.wait_for(own.is_file, timeout=10, what="the copy in the user's folder")
-        self.assertEqual(settings_entries(own.read_bytes()), stored(True, False))
+        # A start makes nothing to find out whether a folder can be written;
+        # the immutable flag does not show in a folder's rights under Wine
+        # (on Windows the rights of a folder such as Program Files do, and
+        # the copy is made at the start): here the first save finds out.
+        self.assertEqual(self.boxes_shown(prog), (True, False))
+        app.click_options(self.session.wait_window(OPTIONS_TITLE), "cancel")
+        self.session.wait_gone(OPTIONS_TITLE)
+        self.assertFalse(own.exists())
         self.accept(prog, False, True)
         self.session.wait_for(lambda: settings_entries(own.read_bytes()) == stored(False, True), timeout=10,
                               what="the accepted preferences stored")
@@ -203,28 +111,93 @@ class LockedDown(TalvoTestCase):
         self.assertEqual(hklm, "1 nul " + app.expected_run_data())
         self.assertEqual(sorted(os.listdir(app.dir)), ["talvo.exe"])
 
+    # -- both places hold a file -------------------------------------------------
+
+    def test_saved_in_the_users_folder_the_preferences_stay_once_the_folder_can_be_written(self):
+        app = self.app
+        app.write_settings(stored(True, False))
+        outside = self.lock(app.dir)
+        prog = app.start()
+        self.accept(prog, False, True)
+        own = self.local / "Talvora" / "Settings.kvr"
+        self.session.wait_for(lambda: own.is_file() and settings_entries(own.read_bytes()) == stored(False, True),
+                              timeout=10, what="saved in the user's folder")
+        self.quit(prog)
+        self.unlock(outside)
+        self.quit(self.restart_agrees(False, True))
+
+    def test_saved_beside_the_preferences_stay_once_the_folder_cannot_be_written_again(self):
+        app = self.app
+        own = self.local / "Talvora" / "Settings.kvr"
+        own.parent.mkdir(parents=True, exist_ok=True)
+        app.write_settings(stored(True, True))
+        own.write_bytes(app.settings_file.read_bytes())
+        os.utime(own, (1_000_000_000, 1_000_000_000))  # from an earlier time the folder was locked
+        prog = app.start()
+        self.accept(prog, False, True)
+        self.session.wait_for(lambda: app.settings() == stored(False, True), timeout=10, what="saved beside")
+        self.quit(prog)
+        self.lock(app.dir)
+        prog = self.restart_agrees(False, True)
+        # The next save goes to the user's folder, with what was read.
+        self.accept(prog, True, True)
+        self.session.wait_for(lambda: settings_entries(own.read_bytes()) == stored(True, True), timeout=10,
+                              what="saved in the user's folder")
+        self.assertEqual(app.settings(), stored(False, True))
+        self.quit(prog)
+        self.quit(self.restart_agrees(True, True))
+
+    def test_a_users_file_held_at_the_start_is_still_the_one_in_use(self):
+        app, s = self.app, self.session
+        app.write_settings(stored(True, False))
+        os.utime(app.settings_file, (1_000_000_000, 1_000_000_000))
+        own = self.local / "Talvora" / "Settings.kvr"
+        own.parent.mkdir(parents=True, exist_ok=True)
+        own.write_bytes(b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\nEJECUTARALINI=1\r\n")
+        holder = app.hold(own, 120000)
+        prog = app.start()
+        app.wait_tray_icons(1)  # not read: the defaults, not the older file's
+        self.end_holder(holder)
+        self.assertEqual(self.boxes_shown(prog), (False, True))
+        self.assertEqual(msgbox_prompts(prog), [])
+
     # -- a file held by another program ----------------------------------------
 
-    def test_a_start_while_the_file_is_held_keeps_the_defaults_and_writes_nothing(self):
-        app = self.app
+    def test_a_start_while_the_file_is_held_reads_it_before_showing_or_saving_it(self):
+        app, s = self.app, self.session
         app.write_settings(stored(False, True))
         before = app.settings_file.read_bytes()
-        holder = app.hold(app.settings_file, 5000)
+        holder = app.hold(app.settings_file, 120000)
         prog = app.start()
         app.wait_tray_icons(1)  # the design's defaults: icon on
-        self.assertEqual(self.boxes_shown(prog), (True, False))
-        holder.wait(timeout=15)
+        # Shown while still held: the defaults, and the user is told; an
+        # unchanged accept saves nothing and says so again.
+        win = self.open_options(prog)
+        self.close_message(prog, READ_MESSAGE)
+        self.assertEqual(app.check_boxes(win), (True, False))
+        app.click_options(win, "accept")
+        s.wait_for(lambda: msgbox_prompts(prog).count(READ_MESSAGE) == 2, timeout=10, what="said again")
+        self.close_message(prog, READ_MESSAGE)
+        app.click_options(win, "cancel")
+        s.wait_gone(OPTIONS_TITLE)
         self.assertEqual(app.settings_file.read_bytes(), before, "the stored preferences stay")
+        # Once free: what the file says, and an unchanged accept keeps it.
+        self.end_holder(holder)
+        self.assertEqual(self.boxes_shown(prog), (False, True))
+        app.click_options(s.wait_window(OPTIONS_TITLE), "accept")
+        s.wait_gone(OPTIONS_TITLE)
+        self.eventually(app.tray_icons, 0)
+        self.assertEqual(app.settings(), stored(False, True))
+        self.assertEqual(msgbox_prompts(prog), [READ_MESSAGE, READ_MESSAGE])
         self.quit(prog)
-        # What the file says, once it can be read; no Run value was ever set.
-        self.quit(self.restart_agrees(False, True, registered=False))
+        self.quit(self.restart_agrees(False, True))
 
     def test_cancel_while_the_file_is_held(self):
         app = self.app
         app.write_settings(stored(True, True))
         prog = app.start()
         app.wait_tray_icons(1)
-        for hold_ms, boxes, what in ((5000, (False, False), "held all along: the boxes keep what they hold"),
+        for hold_ms, boxes, what in ((5000, (True, True), "held all along: the values last read"),
                                      (600, (True, True), "held for a moment: the stored values")):
             win = self.open_options(prog)
             self.set_boxes(win, False, False)

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from talvo import REFUSAL_TITLE, Talvo, TalvoTestCase, msgbox_prompts, tpp
+from talvo import PANEL_TITLE, REFUSAL_TITLE, Talvo, TalvoTestCase, msgbox_prompts, tpp
 
 REFUSAL = "Este programa ya esta ejecutandose y no sera ejecutado nuevamente ;)"
 FIRST_RUN = [
@@ -65,6 +65,48 @@ class StartUp(TalvoTestCase):
         self.assertEqual(app.settings_file.read_bytes(), stored)
         self.assertEqual(app.settings_file.stat().st_mtime, 1_000_000_000,
                          "the refused copy did not touch the settings")
+
+    def test_a_copy_left_at_its_refusal_box_keeps_out_of_the_way(self):
+        app, s = self.app, self.session
+        first = app.start()
+        app.wait_tray_icons(1)
+        refused = app.start(channels="-all,+msgbox", wait_placed=False)
+        s.wait_window(REFUSAL_TITLE)
+        self.eventually(lambda: msgbox_prompts(refused), [REFUSAL], what="the refusal's prompt")
+
+        # Its panel was never placed: the corner brings it in at its
+        # designed top, not over the running copy's panel.
+        geo = app.dock(first)
+        others = lambda: [w for w in s.find_windows(PANEL_TITLE) if w != app.panel(first)]
+        other = s.wait_for(others, timeout=15, what="the refused copy's panel shown")[0]
+        sw, _ = s.screen_size()
+        ox, oy, ow, oh = s.wait_stable_geometry(other, settle=0.3, timeout=15, also=lambda g: g[0] < sw)
+        self.assertLessEqual(oy + oh, geo[1], "above the running copy's panel, not over it")
+        self.assertEqual(s.geometry(app.panel(first)), geo, "the running copy's panel stays docked")
+
+    def test_a_copy_left_at_its_refusal_box_holds_no_claim(self):
+        app, s = self.app, self.session
+        first = app.start()
+        app.wait_tray_icons(1)
+        refused = app.start(channels="-all,+msgbox", wait_placed=False)
+        box = s.wait_window(REFUSAL_TITLE)
+        self.eventually(lambda: msgbox_prompts(refused), [REFUSAL], what="the refusal's prompt")
+
+        # The user ends the first copy from its menu; a start now runs,
+        # though the refused copy still waits at its box.
+        app.choose_tray_item(1)  # "&Cerrar"
+        self.assertEqual(first.wait(timeout=15), 0)
+        third = app.start(channels="-all,+msgbox", wait_placed=False)
+        app.wait_tray_icons(1)
+        self.assertEqual(msgbox_prompts(third), [], "not refused")
+        self.assertEqual(s.find_windows(REFUSAL_TITLE), [box], "only the one box, still open")
+        self.assertTrue(third.alive() and refused.alive())
+
+        bx, by, bw, _ = s.geometry(box)
+        app.give_keyboard(box, (bx + bw // 2, by + 10))  # on its caption
+        s.key("Return")
+        refused.wait(timeout=10)
+        self.assertTrue(third.alive())
 
     def test_start_with_all_keys_and_no_icon_wanted_writes_nothing(self):
         app, s = self.app, self.session

@@ -1,7 +1,14 @@
 """A winmm.dll planted beside a portable talvo.exe, or in the folder it is
 started from, is never loaded: the door commands go to the system's winmm.
 The plant leaves a marker file when anything loads it, and a program that
-loads winmm.dll by name shows that the search would reach it."""
+loads winmm.dll by name shows that the search would reach it.
+
+Each case runs twice: as talvo.exe runs on Windows 8 and later, and as it
+runs where the loader's newer functions are absent (XP; Vista and 7 without
+the loader update). Wine has them all, and with them a load by name never
+leaves the system folder, so there the second run uses a copy of talvo.exe
+that cannot find them: their names, which it looks up at run time, are
+changed in its bytes."""
 
 import os
 import shutil
@@ -83,6 +90,24 @@ class PlantedWinmm(TalvoTestCase):
         prog = self.press_open(cwd=cwd)
         self.system_winmm_loaded(prog)
         self.assertFalse(marker.exists(), "talvo.exe did not load the plant")
+
+
+# The functions of the loader update, as talvo.exe looks them up, and names
+# of the same length that no kernel32 has.
+LOADER_UPDATE = [(b"SetDefaultDllDirectories\0", b"SetDefaultDllDirectorieZ\0"),
+                 (b"AddDllDirectory\0", b"AddDllDirectorZ\0")]
+
+
+class PlantedWinmmOnOlderWindows(PlantedWinmm):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        data = cls.app.exe.read_bytes()
+        for name, absent in LOADER_UPDATE:
+            if data.count(name) != 1:
+                raise AssertionError(f"talvo.exe names {name!r} {data.count(name)} times, not once")
+            data = data.replace(name, absent)
+        cls.app.exe.write_bytes(data)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,9 @@
 """The notification-area icon of the real talvo.exe, in the tray window of
-Wine's explorer: it shows on the first start, a double click opens the
-options, and a right-button release opens the menu at the pointer, whose
-items each do their job."""
+Wine's explorer: it shows on the first start, with a balloon that only the
+first start shows; a double click opens the options, and a right-button
+release opens the menu at the pointer, whose items each do their job."""
 
+import re
 import unittest
 
 from talvo import ABOUT_TITLE, OPTIONS_TITLE, PANEL_TITLE, TalvoTestCase
@@ -16,18 +17,61 @@ def yellowish(p):
     return p[0] > 200 and p[1] > 200 and p[2] < 60
 
 
+# Wine's notification area shows a balloon as a tooltip window of its
+# explorer, about two seconds after the call; with +tooltips the explorer
+# prints each tooltip's text as it is added, and a balloon's title (plain
+# tips have none). With +relay limited to Shell_NotifyIconA the program's
+# own log has each of its notification calls with their message (0 NIM_ADD,
+# 1 NIM_MODIFY), in the order it made them.
+_TOOL_TEXT = re.compile(r'TOOLTIPS_AddToolT add text L"(.*)"')
+_TITLE = re.compile(r'TOOLTIPS_SetTitleT hwnd = \w+, title = L"(.*?)"')
+_NOTIFY = re.compile(r"Call shell32\.Shell_NotifyIconA\(([0-9a-f]{8}),")
+
+
+def notify_calls(prog):
+    return [int(m, 16) for m in _NOTIFY.findall(prog.log())]
+
+
 class Tray(TalvoTestCase):
 
-    def test_first_start_shows_the_options_windows_icon(self):
-        app = self.app
+    def balloon_windows(self):
+        """Shown unnamed windows wide enough for the balloon's sentence (a
+        popup menu is narrower)."""
+        return [w for w in self.app.unnamed_windows() if self.session.geometry(w)[2] > 300]
+
+    def test_only_the_first_start_shows_the_balloon(self):
+        app, s = self.app, self.session
         app.settings_file.unlink(missing_ok=True)
-        app.start()
+        s.reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude", "REG_SZ", "shell32.Shell_NotifyIconA")
+        # The first program of the session starts Wine's explorer, which
+        # inherits its debug channels and writes to its log.
+        first = app.start(channels="-all,+relay,+tooltips")
         app.wait_tray_icons(1)
-        colours = app.tray_icon_colours(0)
-        # the map of Spain in the flag's red and yellow; the panel's
-        # compact disc has no red
-        self.assertTrue(any(map(reddish, colours)), colours)
-        self.assertTrue(any(map(yellowish, colours)), colours)
+        s.wait_for(lambda: len(notify_calls(first)) >= 2, what="the first start's two calls")
+        self.assertEqual(notify_calls(first), [0, 1], "the add, then a modify of its own")
+        titles = lambda: _TITLE.findall(first.log())
+        s.wait_for(titles, what="a balloon in Wine's +tooltips log")
+        self.assertEqual(titles(), ["Talvora"])
+        texts = [t for t in _TOOL_TEXT.findall(first.log()) if t != "Thanks Moxi!"]
+        self.assertEqual(len(texts), 1, texts)
+        for words in ("esquina inferior derecha", "bandeja del CD", "icono", "opciones"):
+            self.assertIn(words, texts[0])
+        s.wait_for(self.balloon_windows, what="the balloon's window")
+
+        app.keep_desktop()  # the explorer lives on
+        app.choose_tray_item(1)  # "&Cerrar"
+        first.wait(timeout=10)
+        s.wait_for(lambda: not self.balloon_windows(), what="the balloon gone with its icon")
+
+        second = app.start(channels="-all,+relay")
+        app.wait_tray_icons(1)
+        # A double click is handled once start-up has returned: by then
+        # every call of the start-up is in the log.
+        s.mouse_move(*s.tray_icon_point(0))
+        s.double_click()
+        s.wait_window(OPTIONS_TITLE)
+        self.assertEqual(notify_calls(second), [0], "the add alone: no balloon at the second start")
+        self.assertTrue(second.alive())
 
     def test_double_click_on_the_icon_shows_the_options(self):
         app, s = self.app, self.session

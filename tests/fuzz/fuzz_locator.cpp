@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (counting) {
             bool refused = expected > 1 && (anotherFirst || renamed);
             FUZZ_CHECK(f.backend.Ended() == refused);
-            FUZZ_CHECK(f.system.MutexesHeld().size() == (renamed ? 0u : 1u));
+            // A refused copy lets go of the name before its box.
+            FUZZ_CHECK(f.system.MutexesHeld().size() == (renamed || refused ? 0u : 1u));
             if (refused) continue;  // ended inside the scan
             FUZZ_CHECK(r.MatchCount == expected);
         }

@@ -3,7 +3,7 @@
 
 Lists the imports with objdump -p and compares each DLL!function with
 xp_sp3_exports.txt beside this file: the functions of kernel32, user32,
-gdi32, advapi32, shell32, msvcrt and winmm the program may use, each present
+gdi32, advapi32, shell32, comctl32, msvcrt and winmm the program may use, each present
 in the DLLs of Windows XP SP3. A function newer than XP is looked up at run
 time (GetProcAddress), so it never shows here.
 Usage: check_imports.py [--objdump PROGRAM] FILE.exe
@@ -15,6 +15,9 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Imported on purpose: asking for common controls 6 in the manifest, a
+# program on XP must call it before it makes its windows.
+REQUIRED = {("comctl32.dll", "InitCommonControlsEx")}
 
 
 def read_allowed(path):
@@ -68,6 +71,11 @@ def main():
     imports = list_imports(args.objdump, args.exe)
     if not imports:
         print(f"check_imports: no imports found in {args.exe}", file=sys.stderr)
+        return 1
+    absent = sorted(REQUIRED - set(imports))
+    for dll, name in absent:
+        print(f"check_imports: {dll}!{name} is not imported", file=sys.stderr)
+    if absent:
         return 1
     missing = sorted(set(i for i in imports if i not in allowed))
     dlls = sorted(set(d for d, _ in imports))

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Checks the release as a user and a packager get it.
 
-Builds the release twice with scripts/release, in two trees at different
-paths, and checks: the two archives and executables are the same bytes; the
-archive holds talvo.exe, Ayuda.txt, LICENSE and LEAME.txt in that order, one
-fixed date on every entry, and SHA256SUMS verifies it; the executable claims
+Builds the release four times with scripts/release: in two trees at
+different paths; from a copy of the sources inside another git repository
+(with another history); and with CMAKE_BUILD_TYPE=Debug and compiler flags
+in the environment. Checks: the archives, installers and executables are the
+same bytes each time, and no executable names the folder it was built in;
+SHA256SUMS holds the sums of both downloads; the archive holds talvo.exe,
+Ayuda.txt, LICENSE.txt and LEAME.txt in that order, every entry dated the
+release date kept beside the version, and SHA256SUMS verifies it; the
+executable claims
 Windows XP (NT 5.1) and carries no link time; the project version and the
 licence reach the version resource, the manifest and the credit text; the
 texts a user reads have their accents, a byte-order mark and CRLF line ends.
@@ -20,7 +25,7 @@ import sys
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-ENTRIES = ["talvo.exe", "Ayuda.txt", "LICENSE", "LEAME.txt"]
+ENTRIES = ["talvo.exe", "Ayuda.txt", "LICENSE.txt", "LEAME.txt"]
 RIGHTS = "(c) 2025-2026 Talvora. Licencia MIT."
 
 failures = []
@@ -38,12 +43,37 @@ def project_version():
     return m.groups()
 
 
-def build(scratch, name):
+def release_date():
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        m = re.search(r"set\(TALVORA_RELEASE_DATE (\d{4})-(\d{2})-(\d{2})\)", f.read())
+    return tuple(int(g) for g in m.groups()) + (0, 0, 0)
+
+
+def build(scratch, name, source=ROOT, env=None):
     tree = os.path.join(scratch, name, "tree")
     out = os.path.join(scratch, name, "out")
-    subprocess.run([os.path.join(ROOT, "scripts", "release"), "--tree", tree, "--out", out],
-                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([os.path.join(source, "scripts", "release"), "--tree", tree, "--out", out],
+                   check=True, stdout=subprocess.DEVNULL, env=env)
     return tree, out
+
+
+def copy_into_another_repository(scratch):
+    """The sources, without build output or history, copied into a fresh
+    git repository whose last commit is from another day."""
+    repo = os.path.join(scratch, "another-repository")
+    source = os.path.join(repo, "talvora")
+    shutil.copytree(ROOT, source, ignore=shutil.ignore_patterns("build", ".git"))
+    git = lambda *args: subprocess.run(["git", "-C", repo, *args], check=True, stdout=subprocess.DEVNULL,
+                                       env={**os.environ, "GIT_AUTHOR_DATE": "2001-02-03T04:05:06Z",
+                                            "GIT_COMMITTER_DATE": "2001-02-03T04:05:06Z",
+                                            "GIT_AUTHOR_NAME": "x", "GIT_AUTHOR_EMAIL": "x@x",
+                                            "GIT_COMMITTER_NAME": "x", "GIT_COMMITTER_EMAIL": "x@x"})
+    git("init", "-q")
+    with open(os.path.join(repo, "other.txt"), "w") as f:
+        f.write("another project\n")
+    git("add", "other.txt")
+    git("commit", "-q", "-m", "another project")
+    return source
 
 
 def read(path):
@@ -88,32 +118,50 @@ def main():
     major, minor, patch = project_version()
     version = f"{major}.{minor}.{patch}"
     archive_name = f"talvora-{version}-win32.zip"
+    setup_name = f"talvora-{version}-setup.exe"
 
     tree_a, out_a = build(scratch, "a")
-    tree_b, out_b = build(scratch, "b-at-another-path")
-
-    exe_a, exe_b = read(os.path.join(tree_a, "talvo.exe")), read(os.path.join(tree_b, "talvo.exe"))
-    check(exe_a == exe_b, "talvo.exe is the same bytes from two trees")
+    exe_a = read(os.path.join(tree_a, "talvo.exe"))
     zip_a = os.path.join(out_a, archive_name)
     check(os.path.exists(zip_a), f"the archive is named {archive_name}")
     if not os.path.exists(zip_a):
         return 1
-    check(read(zip_a) == read(os.path.join(out_b, archive_name)),
-          "the archive is the same bytes from two trees")
+    setup_a = os.path.join(out_a, setup_name)
+    check(os.path.exists(setup_a), f"the installer is named {setup_name}")
+    if not os.path.exists(setup_a):
+        return 1
+    debug_env = {**os.environ, "CMAKE_BUILD_TYPE": "Debug", "CFLAGS": "-O0 -g3", "CXXFLAGS": "-O0 -g3",
+                 "LDFLAGS": "-g", "SOURCE_DATE_EPOCH": "1000000000"}
+    others = [
+        ("in a tree at another path", build(scratch, "b-at-another-path")),
+        ("from a copy inside another repository",
+         build(scratch, "c-copy", source=copy_into_another_repository(scratch))),
+        ("with CMAKE_BUILD_TYPE=Debug and flags in the environment", build(scratch, "d-debug-env", env=debug_env)),
+    ]
+    for what, (tree, out) in others:
+        check(read(os.path.join(tree, "talvo.exe")) == exe_a, f"talvo.exe is the same bytes {what}")
+        check(read(os.path.join(out, archive_name)) == read(zip_a), f"the archive is the same bytes {what}")
+        check(read(os.path.join(out, setup_name)) == read(setup_a), f"the installer is the same bytes {what}")
+    for tree in [tree_a] + [tree for _, (tree, _) in others]:
+        exe = read(os.path.join(tree, "talvo.exe"))
+        for form in (os.fsencode(tree), tree.encode("utf-16-le")):
+            check(form not in exe, f"talvo.exe does not name its build folder {tree}")
     sums = read(os.path.join(out_a, "SHA256SUMS")).decode("ascii")
-    check(sums == f"{hashlib.sha256(read(zip_a)).hexdigest()}  {archive_name}\n",
-          "SHA256SUMS holds the archive's sum in sha256sum's format")
+    check(sums == f"{hashlib.sha256(read(setup_a)).hexdigest()}  {setup_name}\n"
+                  f"{hashlib.sha256(read(zip_a)).hexdigest()}  {archive_name}\n",
+          "SHA256SUMS holds the installer's and the archive's sums in sha256sum's format")
     check(subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=out_a,
                          stdout=subprocess.DEVNULL).returncode == 0, "sha256sum -c accepts it")
 
     with zipfile.ZipFile(zip_a) as zf:
         infos = zf.infolist()
         check([i.filename for i in infos] == ENTRIES, f"the archive holds {ENTRIES} in order")
-        check(len({i.date_time for i in infos}) == 1, "every entry has the same date")
+        check({i.date_time for i in infos} == {release_date()},
+              f"every entry is dated the release date {release_date()[:3]}")
         check(all(i.create_system == 0 for i in infos), "no Unix owner or mode in the entries")
         contents = {i.filename: zf.read(i) for i in infos}
     check(contents.get("talvo.exe") == exe_a, "the archive holds the built talvo.exe")
-    for name, source in [("Ayuda.txt", "resources/Ayuda.txt"), ("LICENSE", "LICENSE"),
+    for name, source in [("Ayuda.txt", "resources/Ayuda.txt"), ("LICENSE.txt", "LICENSE"),
                          ("LEAME.txt", "LEAME.txt")]:
         check(contents.get(name) == read(os.path.join(ROOT, source)),
               f"the archive's {name} is {source} byte for byte")
@@ -135,19 +183,30 @@ def main():
     check(f"Talvora {version}, ".encode() in exe_a, "the credit text's first line has the version")
     check(f"{RIGHTS}\r\n".encode() in exe_a, "the credit text's second line names the licence")
 
+    # The installer: for the user alone (no elevation asked), its version
+    # resource in Spanish with the project version.
+    setup = read(setup_a)
+    check(re.search(rb'requestedExecutionLevel level="asInvoker"', setup) is not None,
+          "the installer asks for no administrator rights")
+    check(wide(f"{version}.0\0") in setup and wide("Instalación de Talvora") in setup,
+          "the installer's version resource has the project version, in Spanish")
+    check(struct.pack("<HHHH", int(minor), int(major), 0, int(patch)) in setup,
+          "the installer's fixed file version is the project version")
+
     common = ["pequeño", "configuración", "Windows XP SP3", "Windows 11"]
     check_texts("Ayuda.txt", read(os.path.join(ROOT, "resources", "Ayuda.txt")),
                 common + ["ratón", "también", "menú", "área de notificación",
                           "Talvora1.0", "regedit", "%LOCALAPPDATA%\\Talvora\\Settings.kvr",
                           '"No puedo guardar la configuracion!!!"'])
     check_texts("LEAME.txt", read(os.path.join(ROOT, "LEAME.txt")),
-                common + ["Ayuda.txt", "LICENSE", "Settings.kvr", "regedit"])
+                common + ["Ayuda.txt", "LICENSE.txt", "Settings.kvr", "regedit"])
     license_text = read(os.path.join(ROOT, "LICENSE"))
     check(license_text.startswith(b"MIT License\r\n"), "LICENSE is the MIT licence")
     check(re.search(rb"\r(?!\n)|(?<!\r)\n", license_text) is None, "LICENSE has CRLF line ends")
 
     print(f"test_release: {'FAILED' if failures else 'ok'}; {archive_name} "
-          f"{os.path.getsize(zip_a)} bytes, sha256 {hashlib.sha256(read(zip_a)).hexdigest()}")
+          f"{os.path.getsize(zip_a)} bytes, sha256 {hashlib.sha256(read(zip_a)).hexdigest()}; "
+          f"{setup_name} {len(setup)} bytes, sha256 {hashlib.sha256(setup).hexdigest()}")
     return 1 if failures else 0
 
 

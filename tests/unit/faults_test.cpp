@@ -31,6 +31,8 @@ std::vector<std::string> Fillers(int count) {
 struct RawWalkSystem : sys::FakeSystem {
     std::vector<std::string> records;  // each up to 260 bytes, copied as is
     size_t next = 0;
+    // No process behind the records to ask about: every one is listed.
+    RawWalkSystem() { sessionsKnown = false; }
 
     bool FirstProcess(sys::Handle snapshot, sys::ProcessEntry32* entry) override {
         next = 0;

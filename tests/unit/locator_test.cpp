@@ -76,12 +76,13 @@ TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
         std::string own = "C:\\Program Files\\Talvora\\TALVO.EXE";
     } cases[] = {
         {"started together, this copy first", two, {}, false, {global}},
-        {"a copy that came first", two, {{global}, {}, true}, true, {global}},
+        // let go of before the refusal's box
+        {"a copy that came first", two, {{global}, {}, true}, true, {}},
         {"a copy under another name holds it", one, {{global}, {}, true}, false, {global}},
         {"another user's copy, closed to us", two, {{}, {global}, true}, true, {}},
         {"another user's copy, one match", one, {{}, {global}, true}, false, {}},
-        {"no machine-wide names, first", two, {{}, {}, false}, false, {local}},
-        {"no machine-wide names, a copy came first", two, {{local}, {}, false}, true, {local}},
+        {"no namespaces, first", two, {{}, {}, false}, false, {local}},
+        {"no namespaces, a copy came first", two, {{local}, {}, false}, true, {}},
         {"no name can be taken: as without the mutex", two, {{}, {local}, false}, true, {}},
         {"no name can be taken, one match", one, {{}, {local}, false}, false, {}},
         // never counted itself: leaves the mutex to those that are
@@ -129,14 +130,66 @@ TEST(Locator, TheMutexComesBeforeTheWalkAndTheRefusalInsideTheScan) {
     EXPECT_TRUE(f.backend.Ended());
     ASSERT_GE(logAtTheBox.size(), 3u);
     EXPECT_EQ(logAtTheBox[0], "RestrictLibrarySearch()");
-    EXPECT_EQ(logAtTheBox[1].rfind("CreateMutex(Global\\Talvora talvo.exe) = ", 0), 0u) << logAtTheBox[1];
+    EXPECT_EQ(logAtTheBox[1].rfind("CreateMutex(Local\\Talvora talvo.exe) = ", 0), 0u) << logAtTheBox[1];
     EXPECT_EQ(logAtTheBox[1].substr(logAtTheBox[1].size() - 5), ", 183");
     EXPECT_EQ(logAtTheBox[2], "CreateToolhelp32Snapshot(2, 0)");
     EXPECT_EQ(scratchAtTheBox, "Text1") << "no directory cut before the refusal";
-    EXPECT_EQ(heldAtTheBox, std::multiset<std::string>{single_copy::kMutexName}) << "held while the box is open";
-    // Nothing after the box: no settings read, the mutex never closed.
+    // Closed before the box: a start while the box waits, after the running
+    // copy has ended, finds no claim.
+    EXPECT_TRUE(heldAtTheBox.empty());
+    EXPECT_EQ(logAtTheBox.back().rfind("CloseHandle(", 0), 0u) << logAtTheBox.back();
+    EXPECT_EQ(f.program.singleCopyMutex, 0u);
+    // Nothing after the box: no settings read.
     EXPECT_EQ(f.system.log.size(), logAtTheBox.size());
-    EXPECT_EQ(f.system.MutexesHeld().size(), 1u);
+}
+
+TEST(Locator, ACopyStartedWhileARefusedOneWaitsAtItsBoxRunsOnceTheFirstHasEnded) {
+    // The first copy has ended; the refused one still stands in the walk,
+    // at its box. The new start is the only one that holds the name.
+    ProgramFixture f;
+    f.system.processes = {"talvo.exe", "talvo.exe"};
+    f.Start();
+    EXPECT_TRUE(f.backend.MessageBoxes().empty());
+    EXPECT_FALSE(f.backend.Ended());
+    EXPECT_EQ(f.system.MutexesHeld(), std::multiset<std::string>{single_copy::kMutexName});
+}
+
+TEST(Locator, OneCopyPerUserSession) {
+    const std::string global = "Global\\Talvora talvo.exe";  // as an older copy takes it
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries;
+        std::vector<uint32_t> sessions;  // of the entries; this copy runs in session 1
+        std::set<std::string> elsewhere, denied;
+        bool sessionsKnown;
+        bool refused;
+    } cases[] = {
+        {"another user's copy in another session", {"talvo.exe", "talvo.exe"}, {2, 1}, {}, {global}, true, false},
+        {"and its machine-wide name closed to us, any order", {"talvo.exe", "talvo.exe"}, {1, 2}, {}, {global},
+         true, false},
+        {"copies in two other sessions", {"talvo.exe", "talvo.exe", "talvo.exe"}, {3, 1, 2}, {}, {}, true, false},
+        {"a copy of this session came first", {"talvo.exe", "talvo.exe", "talvo.exe"}, {2, 1, 1},
+         {single_copy::kMutexName}, {}, true, true},
+        {"a process of a session we may not ask about is not ours", {"talvo.exe", "talvo.exe"}, {1, 0xFFFFFFFF},
+         {single_copy::kMutexName}, {}, true, false},
+        {"no sessions to tell: every copy counts", {"talvo.exe", "talvo.exe"}, {2, 1}, {single_copy::kMutexName}, {},
+         false, true},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.processes = c.entries;
+        f.system.sessions = c.sessions;
+        f.system.mutexesElsewhere = c.elsewhere;
+        f.system.mutexesDenied = c.denied;
+        f.system.sessionsKnown = c.sessionsKnown;
+        f.Start();
+        EXPECT_EQ(f.backend.Ended(), c.refused) << c.what;
+        EXPECT_EQ(f.backend.MessageBoxes().size(), c.refused ? 1u : 0u) << c.what;
+        if (!c.refused) {
+            EXPECT_EQ(f.system.MutexesHeld(), std::multiset<std::string>{single_copy::kMutexName}) << c.what;
+            EXPECT_EQ(f.system.icons.size(), 1u) << c.what;
+        }
+    }
 }
 
 TEST(Locator, OnlyTheStartUpTakesTheMutexAndKeepsItForTheRun) {

@@ -22,7 +22,17 @@ void Carry(const sys::FakeSystem& from, sys::FakeSystem& to) {
     to.heldUntil = from.heldUntil;
     to.ownPath = from.ownPath;
     to.folders = from.folders;
+    to.fileTimes = from.fileTimes;
+    to.writeClock = from.writeClock;
+    to.immutableFolders = from.immutableFolders;
 }
+
+// Opens the options window as the panel's cyan square does.
+void ShowOptions(ProgramFixture& f) {
+    f.backend.Run([&] { f.form1().onOptions(); });
+}
+
+std::pair<int, int> Boxes(ProgramFixture& f) { return {f.form2().Check1[0]->Value(), f.form2().Check1[1]->Value()}; }
 
 }  // namespace
 
@@ -123,7 +133,7 @@ TEST(KeptPreferences, AFileHeldForAMomentIsWaitedFor) {
         {"a start that waits in vain keeps the defaults and writes nothing", 60000, false, false, {1, 0}, false,
          false},
         {"a cancel waits and reads the file", 300, false, true, {0, 1}, false, false},
-        {"a cancel that waits in vain leaves the boxes", 60000, false, true, {1, 0}, false, false},
+        {"a cancel that waits in vain puts back the values last read", 60000, false, true, {0, 1}, false, false},
         {"an accept waits and saves", 300, true, false, {1, 0}, true, false},
         {"an accept that waits in vain says so once", 60000, true, false, {1, 0}, false, true},
     };
@@ -183,4 +193,159 @@ TEST(KeptPreferences, AReadOnlyFileSaysSoOnceAndIsNotWaitedFor) {
     EXPECT_EQ(f.system.sleptMs, 0u);
     Accept(f, 1, 1);
     EXPECT_EQ(Prompts(f).size(), 2u) << "once for each accept";
+}
+
+TEST(KeptPreferences, TheFileWrittenLastIsTheOneTheNextStartReads) {
+    struct Case {
+        const char* what;
+        bool besideWritableFirst, besideWritableNext;
+        std::optional<std::string> ownBefore;  // older than anything written
+    } cases[] = {
+        {"saved in the user's folder, then the folder beside can be written again", false, true, std::nullopt},
+        {"saved beside, then the folder cannot be written again", true, false, Stored(1, 1)},
+        {"saved beside over an older user's file, the folder still writable", true, true, Stored(1, 1)},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.files[kPath] = Stored(1, 0);
+        if (c.ownBefore) {
+            f.system.files[kOwn] = *c.ownBefore;
+            f.system.folders.insert(kOwnFolder);
+        }
+        if (!c.besideWritableFirst) f.system.readOnlyFolders.insert(kFolder);
+        f.Start();
+        Accept(f, 0, 1);
+        ASSERT_TRUE(Prompts(f).empty()) << c.what;
+
+        ProgramFixture next;
+        Carry(f.system, next.system);
+        next.system.readOnlyFolders.clear();
+        if (!c.besideWritableNext) next.system.readOnlyFolders.insert(kFolder);
+        next.Start();
+        EXPECT_EQ(Boxes(next), std::make_pair(0, 1)) << c.what;
+        EXPECT_TRUE(next.system.icons.empty()) << c.what;
+        // And what is accepted then is what the start after reads.
+        Accept(next, 1, 0);
+        EXPECT_TRUE(Prompts(next).empty()) << c.what;
+        ProgramFixture third;
+        Carry(next.system, third.system);
+        third.Start();
+        EXPECT_EQ(Boxes(third), std::make_pair(1, 0)) << c.what;
+    }
+}
+
+TEST(KeptPreferences, AUserFileHeldAtStartIsStillTheFileInUse) {
+    ProgramFixture f;
+    f.system.files[kPath] = Stored(1, 0);  // older, beside a writable folder
+    f.system.fileTimes[kPath] = 10;
+    f.system.files[kOwn] = Stored(0, 1);
+    f.system.fileTimes[kOwn] = 20;
+    f.system.folders.insert(kOwnFolder);
+    f.system.heldUntil[kOwn] = 60000;
+    f.Start();
+    for (const std::string& line : f.system.Calls("GetPrivateProfileString"))
+        EXPECT_EQ(line.find(kPath), std::string::npos) << "the older file is not read: " << line;
+    EXPECT_FALSE(f.system.Calls("GetPrivateProfileString").empty());
+    f.system.heldUntil.clear();
+    ShowOptions(f);
+    EXPECT_EQ(Boxes(f), std::make_pair(0, 1)) << "the user's file, once it can be read";
+    EXPECT_TRUE(Prompts(f).empty());
+    ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
+    EXPECT_EQ(f.system.files[kOwn], Stored(0, 1));
+    EXPECT_EQ(f.system.files[kPath], Stored(1, 0)) << "left as it was";
+}
+
+TEST(KeptPreferences, AFolderOnlyATrialFindsUnwritableIsFoundOutBySavingNotByStarting) {
+    // As a file system's own flag (Wine under chattr +i) hides a folder's
+    // state from its rights: the start reads the file beside, makes
+    // nothing, and the first save finds out and keeps the preferences in
+    // the user's folder.
+    ProgramFixture f;
+    f.system.files[kPath] = Stored(1, 0);
+    f.system.immutableFolders.insert(kFolder);
+    f.Start();
+    EXPECT_EQ(Boxes(f), std::make_pair(1, 0));
+    EXPECT_EQ(f.system.files.count(kOwn), 0u);
+    EXPECT_TRUE(f.system.folders.empty()) << "no folder made by a start";
+    Accept(f, 0, 1);
+    EXPECT_TRUE(Prompts(f).empty());
+    EXPECT_EQ(f.system.files[kOwn], Stored(0, 1));
+    EXPECT_EQ(f.system.files[kPath], Stored(1, 0));
+    ProgramFixture next;
+    Carry(f.system, next.system);
+    next.Start();
+    EXPECT_EQ(Boxes(next), std::make_pair(0, 1));
+}
+
+TEST(KeptPreferences, OnlyASaveTriesWhetherAFolderCanBeWritten) {
+    for (bool stored : {false, true}) {
+        ProgramFixture f;
+        if (stored) f.system.files[kPath] = Stored(1, 0);
+        f.Start();
+        ShowOptions(f);
+        ASSERT_TRUE(f.backend.UserClick(f.form2().Command6));
+        for (const std::string& line : f.system.Calls("CanReplaceFile"))
+            EXPECT_EQ(line.find("by trial"), std::string::npos) << stored << ": " << line;
+        Accept(f, 1, 0);
+        EXPECT_FALSE(f.system.Calls("CanReplaceFile(" + kPath + ", by trial)").empty()) << stored;
+    }
+}
+
+TEST(KeptPreferences, PreferencesNeverReadAreReadBeforeTheyAreShownAndNeverSavedUnread) {
+    struct Case {
+        const char* what;
+        bool freeAtShow;
+    } cases[] = {
+        {"the file is free when the window is shown", true},
+        {"the file is still held when the window is shown", false},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.files[kPath] = Stored(0, 1);
+        f.system.registry[kMachine] = "\"c:\\program files\\talvora\\talvo.exe\"";
+        f.system.heldUntil[kPath] = 60000;
+        f.Start();
+        EXPECT_EQ(Boxes(f), std::make_pair(1, 0)) << c.what << ": the design's defaults meanwhile";
+        if (c.freeAtShow) f.system.heldUntil.clear();
+        ShowOptions(f);
+        EXPECT_TRUE(f.form2().Visible()) << c.what;
+        if (c.freeAtShow) {
+            EXPECT_EQ(Boxes(f), std::make_pair(0, 1)) << c.what;
+            EXPECT_TRUE(Prompts(f).empty()) << c.what;
+        } else {
+            EXPECT_EQ(Prompts(f), std::vector<std::string>{options::kReadMessage}) << c.what;
+            // An unchanged accept saves nothing and says so again.
+            ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
+            EXPECT_EQ(Prompts(f).size(), 2u) << c.what;
+            EXPECT_EQ(Prompts(f).back(), options::kReadMessage) << c.what;
+            EXPECT_TRUE(f.form2().Visible()) << c.what;
+            // Freed: the next accept shows what is stored, to accept anew.
+            f.system.heldUntil.clear();
+            ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
+            EXPECT_EQ(Boxes(f), std::make_pair(0, 1)) << c.what;
+            EXPECT_TRUE(f.form2().Visible()) << c.what;
+            EXPECT_EQ(Prompts(f).size(), 2u) << c.what;
+        }
+        EXPECT_EQ(f.system.files[kPath], Stored(0, 1)) << c.what;
+        ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
+        EXPECT_FALSE(f.form2().Visible()) << c.what;
+        EXPECT_EQ(f.system.files[kPath], Stored(0, 1)) << c.what;
+        EXPECT_EQ(f.system.registry.count(kMachine), 1u) << c.what << ": the Run value stays";
+        EXPECT_TRUE(f.system.icons.empty()) << c.what << ": the stored preference applied";
+    }
+}
+
+TEST(KeptPreferences, ACancelWhileTheFileIsHeldPutsBackWhatWasLastSaved) {
+    ProgramFixture f;
+    f.system.files[kPath] = Stored(0, 1);
+    f.Start();
+    Accept(f, 1, 0);
+    ASSERT_EQ(f.system.files[kPath], Stored(1, 0));
+    ShowOptions(f);
+    f.form2().Check1[0]->SetValue(0);
+    f.form2().Check1[1]->SetValue(1);
+    f.system.heldUntil[kPath] = f.system.sleptMs + 60000;
+    ASSERT_TRUE(f.backend.UserClick(f.form2().Command6));
+    EXPECT_EQ(Boxes(f), std::make_pair(1, 0));
+    EXPECT_FALSE(f.form2().Visible());
 }

@@ -17,8 +17,8 @@ struct ProgramFixture : HeadlessProgram {
     // Pointer in pixels, screen coordinates.
     void PointerAt(int32_t x, int32_t y) { system.cursor = {x, y}; }
     void PointerInCorner() {
-        tk::ScreenMetrics m = backend.Screen();
-        PointerAt(m.widthPixels - 1, m.heightPixels - 1);
+        tk::PixelRect b = backend.Screen().Corner().bounds;
+        PointerAt(b.right - 1, b.bottom - 1);
     }
     void PointerAway() { PointerAt(0, 0); }
     float ScreenW() { return runtime.ScreenWidth(); }

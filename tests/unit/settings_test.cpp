@@ -22,6 +22,7 @@ TEST(StartupLoad, Matrix) {
         EXPECT_EQ(out.showIcon, c.showIcon) << c.what;
         EXPECT_EQ(out.runAtStart, c.runAtStart) << c.what;
         EXPECT_EQ(out.iconAdded, c.iconAdded) << c.what;
+        EXPECT_EQ(out.welcome, c.welcome) << c.what;
         EXPECT_EQ(out.writes, c.writes) << c.what;
         EXPECT_EQ(out.reads, c.writes ? 1u : 3u) << c.what;
         EXPECT_EQ(out.fileAfter, c.fileAfter ? c.fileAfter : c.file) << c.what;
@@ -53,9 +54,12 @@ TEST(StartupLoad, FirstRunWritesInOrderAndLoadsTheOptionsWindowBetween) {
                         "GetComputerName(255)",
                         "WritePrivateProfileString(PREFERENCIAS, EJECUTARALINI, 0, " + kPath + ")",
                         "CreateEllipticRgn(0, 0, 320, 240)",
-                        seen.back(),
+                        seen.at(6),
+                        seen.at(7),
                     }));
-    EXPECT_EQ(seen.back().rfind("Shell_NotifyIcon(NIM_ADD", 0), 0u);
+    EXPECT_EQ(seen.at(6).rfind("Shell_NotifyIcon(NIM_ADD", 0), 0u);
+    // A first start's balloon comes last, over the icon just added.
+    EXPECT_EQ(seen.at(7).rfind("Shell_NotifyIcon(NIM_MODIFY", 0), 0u);
     EXPECT_EQ(f.system.files[kPath],
               "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=1\r\nEJECUTARALINI=0\r\n");
 }

@@ -106,8 +106,8 @@ TEST_F(Slide, CornerBoundsAreStrictAndNarrowWithThePanel) {
         bool in;
     } wide[] = {{922, 767, false}, {923, 767, true}, {1023, 607, false}, {1023, 608, true}, {923, 100, false}};
     for (const Case& c : wide) {
-        EXPECT_EQ(slide::InCorner(c.x, c.y, ScreenW(), runtime.ScreenHeight(), 15, 15, form1().Width(),
-                                  form1().Height()),
+        slide::Corner screen{ScreenW(), runtime.ScreenHeight(), runtime.ScreenBounds()};
+        EXPECT_EQ(slide::InCorner(c.x, c.y, screen, 15, 15, form1().Width(), form1().Height()),
                   c.in)
             << c.x << "," << c.y;
     }
@@ -201,6 +201,32 @@ TEST_F(Slide, TicksBeforePlacementWhileTheRefusalBoxIsOpen) {
     // left of the edge: 15360 twips is not a multiple of 50.
     EXPECT_EQ(seen[1].left, 15405);  // 15400 twips on whole pixels
     EXPECT_EQ(seen[1].width, 255);
+    EXPECT_TRUE(backend.Ended());
+}
+
+TEST_F(Slide, ARefusedCopysPanelStaysAtItsDesignedTopWhileItsBoxIsOpen) {
+    // The copy that runs has its panel docked at the bottom-right corner;
+    // this one, never placed, must not come over it: the slide steps move
+    // it from where it stands, and its top is only ever the placement's.
+    system.processes = {"talvo.exe", "talvo.exe"};
+    system.mutexesElsewhere = {single_copy::kMutexName};
+    std::vector<float> tops;
+    float left = 0;
+    backend.onMessageBox = [&](const tk::MessageBoxCall&) {
+        Form1& f = form1();
+        tops.push_back(f.Top());
+        PointerAway();
+        backend.Advance(1000);  // out to the edge
+        tops.push_back(f.Top());
+        PointerInCorner();
+        backend.Advance(300);  // and in again, docked
+        tops.push_back(f.Top());
+        left = f.Left();
+        return tk::kIdOk;
+    };
+    Start();
+    EXPECT_EQ(tops, (std::vector<float>{0, 0, 0}));
+    EXPECT_LE(left, ScreenW() - 255);  // docked at the top-right corner
     EXPECT_TRUE(backend.Ended());
 }
 
@@ -374,4 +400,55 @@ TEST_F(Slide, AScreenOfAnotherHeightPlacesThePanelsTopAgainAtTheNextPoll) {
         EXPECT_EQ(f.form1().PanelLeftValue(), f.ScreenW() - 300) << c.w << "x" << c.h;
         EXPECT_EQ(f.form1().Top(), f.SnapY(h - 1665 - 500));
     }
+}
+
+TEST_F(Slide, ParkedAfterAClickThePanelHandsTheActivationBack) {
+    // On Windows a window moved beyond the screen's edge stays mapped and,
+    // if it was active, stays active and takes the keys (Enter would send
+    // "&A" again). Wine cannot show this: it unmaps such a window and makes
+    // the desktop the foreground. The headless backend keeps the
+    // activation as Windows does.
+    const sys::Handle editor = 0x7001, browser = 0x7002;
+    struct Case {
+        const char* what;
+        std::vector<sys::Handle> below;  // other programs' shown windows, top first
+        sys::Handle heir;
+    } cases[] = {
+        {"back to the window the user was in", {browser, editor}, editor},
+        {"that one closed meanwhile: the next one below", {browser}, browser},
+        {"no window left: the desktop", {}, 0},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.PointerInCorner();
+        f.Start();
+        f.backend.ActivateOutside(editor);
+        f.backend.Advance(100);
+        ASSERT_EQ(f.form1().Left(), f.ScreenW() - 300) << c.what;
+        f.backend.Activate(f.form1());  // the click on "&A" activates the panel
+        ASSERT_TRUE(f.backend.UserClick(f.form1().Command1));
+        f.backend.windowsBelow = c.below;
+        f.backend.Advance(100);  // docked, it keeps the activation and the keys
+        EXPECT_TRUE(f.form1().Active()) << c.what;
+        f.PointerAway();
+        f.backend.Advance(100);
+        ASSERT_GE(f.form1().Left(), f.ScreenW()) << c.what;
+        EXPECT_FALSE(f.form1().Active()) << c.what;
+        EXPECT_EQ(f.backend.Foreground(), c.heir) << c.what;
+        EXPECT_EQ(f.system.Calls("mciSendString").size(), 1u) << c.what;
+    }
+}
+
+TEST_F(Slide, ThePanelParkedWhileAnotherWindowIsActiveActivatesNothing) {
+    const sys::Handle editor = 0x7001, browser = 0x7002;
+    PointerInCorner();
+    Start();
+    backend.ActivateOutside(editor);
+    backend.Advance(100);
+    backend.windowsBelow = {browser, editor};
+    backend.ActivateOutside(browser);  // the user clicked elsewhere
+    PointerAway();
+    backend.Advance(200);
+    ASSERT_GE(form1().Left(), ScreenW());
+    EXPECT_EQ(backend.Foreground(), browser);
 }

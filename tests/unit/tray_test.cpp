@@ -35,6 +35,48 @@ TEST_F(Tray, StartupAddsTheRecordAsDesigned) {
     EXPECT_FALSE(runtime.TaskVisible());
 }
 
+TEST_F(Tray, TheFirstStartAloneShowsTheWelcomeBalloonAfterTheAdd) {
+    Start();
+    // The add as designed, then a modify of its own with the larger record.
+    std::vector<std::string> calls = system.Calls("Shell_NotifyIcon");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].rfind("Shell_NotifyIcon(NIM_ADD", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1].rfind("Shell_NotifyIcon(NIM_MODIFY", 0), 0u) << calls[1];
+    ASSERT_EQ(system.iconCalls.size(), 1u);
+    EXPECT_EQ(system.iconCalls[0].cbSize, 88u);
+    ASSERT_EQ(system.largeIconCalls.size(), 1u);
+    const sys::NotifyIconDataV2A& b = system.largeIconCalls[0];
+    EXPECT_EQ(b.cbSize, 488u);
+    EXPECT_EQ(b.hWnd, form1().Pichook.hWnd());
+    EXPECT_EQ(b.uID, 1u);
+    EXPECT_EQ(b.uFlags, 0x10u);  // the balloon only: icon, tip and callback stay
+    EXPECT_EQ(b.dwInfoFlags, 1u);
+    EXPECT_GE(b.uTimeout, 10000u);  // the least Windows XP keeps a balloon
+    ASSERT_EQ(system.balloons.size(), 1u);
+    EXPECT_EQ(system.balloons[0].first, "Talvora");
+    const std::string& text = system.balloons[0].second;
+    EXPECT_NE(text.find("esquina inferior derecha"), std::string::npos) << text;
+    EXPECT_NE(text.find("icono"), std::string::npos) << text;
+    EXPECT_NE(text.find("opciones"), std::string::npos) << text;
+    EXPECT_LT(text.size(), sizeof b.szInfo);
+    for (unsigned char ch : text) EXPECT_LT(ch, 0x80u) << "the same in every ANSI code page: " << text;
+
+    // The next start finds the file the first one wrote: no balloon.
+    ProgramFixture later;
+    later.system.files = system.files;
+    later.Start();
+    EXPECT_EQ(later.system.icons.size(), 1u);
+    EXPECT_TRUE(later.system.largeIconCalls.empty());
+
+    // A file another program holds all along is no first start either.
+    ProgramFixture held;
+    held.system.files[kPath] = "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n";
+    held.system.heldUntil[kPath] = 100000;
+    held.Start();
+    EXPECT_EQ(held.system.icons.size(), 1u);
+    EXPECT_TRUE(held.system.largeIconCalls.empty());
+}
+
 TEST_F(Tray, CallbacksAreDecodedFromX) {
     struct Case {
         uint32_t message;
@@ -120,4 +162,33 @@ TEST_F(Tray, NoNotificationAreaLeavesThePanelReachable) {
     backend.Advance(100);
     EXPECT_TRUE(form1().Visible());
     EXPECT_EQ(form1().Left(), ScreenW() - 300);
+}
+
+TEST_F(Tray, TheShellsMessageIsLetThroughTheFilterBeforeTheFirstAdd) {
+    // Run as administrator on Vista and later, the program hears the
+    // shell's "TaskbarCreated" only if it lets the message through; Wine
+    // has no integrity levels, so only the order of the calls shows it.
+    const std::string allow = "ChangeWindowMessageFilterEx(0x10000, 0xc0f1, MSGFLT_ALLOW)";
+    for (bool iconAtStart : {true, false}) {
+        ProgramFixture f;
+        if (!iconAtStart)
+            f.system.files[kPath] = "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
+        f.Start();
+        if (!iconAtStart) {
+            EXPECT_TRUE(f.system.Calls("ChangeWindowMessageFilterEx").empty()) << "no icon, nothing to hear";
+            f.backend.Run([&] {
+                f.form2().Check1[0]->SetValue(1);
+                f.form2().Command5.Click();  // "&Aceptar" adds it
+            });
+        }
+        auto at = [&](const std::string& prefix) {
+            auto& log = f.system.log;
+            return std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+                   log.begin();
+        };
+        ASSERT_FALSE(f.system.Calls("Shell_NotifyIcon(NIM_ADD").empty()) << iconAtStart;
+        EXPECT_EQ(f.system.Calls("ChangeWindowMessageFilterEx"), std::vector<std::string>{allow}) << iconAtStart;
+        EXPECT_LT(at(allow), at("Shell_NotifyIcon(NIM_ADD")) << iconAtStart;
+        EXPECT_EQ(tk::HeadlessBackend::kTaskbarCreated, f.runtime.TaskbarCreatedBroadcast().message);
+    }
 }

@@ -172,9 +172,9 @@ std::string TestFolder() {
 }
 
 struct Cycles : ::testing::Test {
-    tk::Win32Backend backend;
-    tk::Runtime runtime{backend};
     CyclesSystem system;
+    tk::Win32Backend backend{system};
+    tk::Runtime runtime{backend};
     Program program{runtime, system};
     std::string folder = TestFolder();
 

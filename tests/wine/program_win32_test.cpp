@@ -3,6 +3,7 @@
 // where a test says otherwise, so nothing lands beside this executable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,9 @@ int TestDpi() {
 
 HWND Hwnd(sys::Handle h) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(h)); }
 
+// What a wait on a condition allows before it counts as a hang.
+constexpr uint32_t kHangMs = 20000;
+
 RECT WindowRect(sys::Handle h) {
     RECT r{};
     GetWindowRect(Hwnd(h), &r);
@@ -36,17 +40,18 @@ RECT WindowRect(sys::Handle h) {
 }
 
 struct RealWindows : ::testing::Test {
-    tk::Win32Backend backend;
-    tk::Runtime runtime{backend};
     sys::FakeSystem system;
+    tk::Win32Backend backend{system};
+    tk::Runtime runtime{backend};
     Program program{runtime, system};
 
     void Start() {
         system.processes = {"talvo.exe"};
         runtime.Dispatch([this] { program.Start(); });
     }
-    // Pumps messages until the condition holds or two seconds pass.
-    bool PumpUntil(const std::function<bool()>& done) { return backend.PumpFor(2000, done); }
+    // Pumps messages until the condition holds; the limit only stops a
+    // hang, and holds on a busy machine.
+    bool PumpUntil(const std::function<bool()>& done) { return backend.PumpFor(kHangMs, done); }
 };
 
 }  // namespace
@@ -114,10 +119,10 @@ protected:
         int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
         float tpp = 1440.0f / TestDpi();
         system.cursor = {sw - 1, sh - 1};
-        ASSERT_TRUE(backend.PumpFor(2000, [&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
+        ASSERT_TRUE(backend.PumpFor(kHangMs, [&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
         panel = Hwnd(f.hWnd());
         SetActiveWindow(panel);
-        ASSERT_TRUE(backend.PumpFor(1000, [&] { return f.Active(); }));
+        ASSERT_TRUE(backend.PumpFor(kHangMs, [&] { return f.Active(); }));
     }
     // A notification shown over the panel without taking the activation.
     HWND ShowNote(DWORD exStyle) {
@@ -129,9 +134,9 @@ protected:
         return note;
     }
 
-    tk::Win32Backend backend;
-    tk::Runtime runtime{backend};
     RealRaiseSystem system;
+    tk::Win32Backend backend{system};
+    tk::Runtime runtime{backend};
     Program program{runtime, system};
     HWND panel = nullptr;
 };
@@ -143,8 +148,17 @@ TEST_F(RealZOrder, AWindowShownAboveTheDockedPanelWithoutActivationIsCoveredAgai
     ASSERT_TRUE(Above(note, panel));
     ASSERT_EQ(GetActiveWindow(), panel);
 
-    // A few polls later the panel stands above it again.
-    EXPECT_TRUE(backend.PumpFor(150, [&] { return Above(panel, note); }));
+    // The next poll puts the panel above it again: counted in polls, not
+    // in time.
+    Form1& f = *program.form1.IfLoaded();
+    int polls = 0;
+    auto poll = f.Timer1.onTimer;
+    f.Timer1.onTimer = [&] {
+        ++polls;
+        poll();
+    };
+    EXPECT_TRUE(backend.PumpFor(kHangMs, [&] { return Above(panel, note); }));
+    EXPECT_LE(polls, 1);
     EXPECT_EQ(GetActiveWindow(), panel);
     DestroyWindow(note);
 }
@@ -164,7 +178,7 @@ TEST_F(RealZOrder, ATopmostWindowOverTheActivePanelIsNoReasonToRaiseIt) {
         ++polls;
         poll();
     };
-    backend.PumpFor(1000, [&] { return polls >= 5; });
+    backend.PumpFor(kHangMs, [&] { return polls >= 5; });
     EXPECT_GE(polls, 5);
     EXPECT_TRUE(system.Calls("BringWindowToTop").empty());
     EXPECT_TRUE(Above(note, panel));
@@ -172,30 +186,107 @@ TEST_F(RealZOrder, ATopmostWindowOverTheActivePanelIsNoReasonToRaiseIt) {
     DestroyWindow(note);
 }
 
+namespace {
+
+// Marks each poll ("poll"), and each slide step that moved the panel
+// ("in", "out"), in the fake's log, beside the platform calls.
+void TraceSlide(Form1& f, sys::FakeSystem& system) {
+    auto wrap = [&f, &system](tk::Timer& timer, const char* mark, bool always) {
+        auto tick = timer.onTimer;
+        timer.onTimer = [&f, &system, tick, mark, always] {
+            float before = f.PanelLeftValue();
+            tick();
+            if (always || f.PanelLeftValue() != before) system.log.push_back(mark);
+        };
+    };
+    wrap(f.Timer1, "poll", true);
+    wrap(f.Timer2, "in", false);
+    wrap(f.Timer3, "out", false);
+}
+
+std::vector<std::string> Marks(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& line : log)
+        if (line == "poll" || line == "in" || line == "out") out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
 TEST_F(RealWindows, SlideStepsKeepPaceWithThePoll) {
-    // Counted in polls, not in time: each 1 ms slide-in step armed by a
-    // poll lands before the next one, and a slide-out runs its steps
-    // between two polls.
+    // The order the program sets, never the time the platform takes:
+    // each slide-in step follows the poll that armed it, one step a poll;
+    // a slide-out runs all its steps on its own timer from the one poll
+    // that saw the pointer leave. On a busy machine a poll may land before
+    // a step the scheduler was late with; how fast a slide goes is
+    // bench/slide's to measure.
     Start();
     Form1& f = *program.form1.IfLoaded();
-    int polls = 0;
-    auto poll = f.Timer1.onTimer;
-    f.Timer1.onTimer = [&] {
-        ++polls;
-        poll();
-    };
+    TraceSlide(f, system);
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     float tpp = 1440.0f / TestDpi();
     system.cursor = {sw - 1, sh - 1};
     ASSERT_TRUE(PumpUntil([&] { return f.PanelLeftValue() <= sw * tpp - 300; }));
-    EXPECT_LE(polls, 7) << "six steps take six polls";
-    polls = 0;
+    std::vector<std::string> in = Marks(system.log);
+    EXPECT_EQ(std::count(in.begin(), in.end(), "in"), 6);
+    EXPECT_EQ(std::count(in.begin(), in.end(), "out"), 0);
+    ASSERT_FALSE(in.empty());
+    EXPECT_EQ(in.front(), "poll");
+    for (size_t i = 1; i < in.size(); ++i)
+        EXPECT_FALSE(in[i] == "in" && in[i - 1] == "in") << "two steps in with no poll between, at " << i;
+
+    system.ClearLog();
     system.cursor = {0, 0};
     ASSERT_TRUE(PumpUntil([&] { return f.PanelLeftValue() >= sw * tpp; }));
-    EXPECT_LE(polls, 2) << "six steps 1 ms apart";
+    std::vector<std::string> out = Marks(system.log);
+    EXPECT_EQ(std::count(out.begin(), out.end(), "out"), 6);
+    EXPECT_EQ(std::count(out.begin(), out.end(), "in"), 0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front(), "poll") << "the poll arms the slide-out";
     // At rest again: the slide timers are off.
     ASSERT_TRUE(PumpUntil([&] { return !f.Timer3.Enabled(); }));
     EXPECT_FALSE(f.Timer2.Enabled());
+}
+
+TEST_F(RealWindows, TheFineTimerResolutionIsHeldOnlyWhileASlideStepIsArmed) {
+    // On Windows a 1 ms wait lasts a whole 15.6 ms clock tick unless the
+    // timer resolution is raised; Wine's waits are fine without it, so the
+    // calls are watched in the fake's log. Held before the first step of
+    // each slide, given back after its last, never held at rest.
+    Start();
+    Form1& f = *program.form1.IfLoaded();
+    TraceSlide(f, system);
+    std::vector<int> heldAtSteps;
+    for (tk::Timer* t : {&f.Timer2, &f.Timer3}) {
+        auto tick = t->onTimer;
+        t->onTimer = [this, tick, &heldAtSteps] {
+            heldAtSteps.push_back(system.timerPeriods.count(1) ? system.timerPeriods.at(1) : 0);
+            tick();
+        };
+    }
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    float tpp = 1440.0f / TestDpi();
+    EXPECT_TRUE(system.Calls("timeBeginPeriod").empty()) << "at rest after start-up";
+    for (int round = 0; round < 2; ++round) {
+        system.ClearLog();
+        heldAtSteps.clear();
+        system.cursor = {sw - 1, sh - 1};
+        ASSERT_TRUE(PumpUntil([&] { return f.PanelLeftValue() <= sw * tpp - 300 && !f.Timer2.Enabled(); }));
+        system.cursor = {0, 0};
+        ASSERT_TRUE(PumpUntil([&] { return f.PanelLeftValue() >= sw * tpp && !f.Timer3.Enabled(); }));
+        const std::vector<std::string>& log = system.log;
+        auto first = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+        auto last = [&](const std::string& line) {
+            auto it = std::find(log.rbegin(), log.rend(), line);
+            return it == log.rend() ? -1 : static_cast<long>(log.rend() - it) - 1;
+        };
+        EXPECT_LT(first("timeBeginPeriod(1)"), first("in")) << round;
+        EXPECT_GT(last("timeEndPeriod(1)"), last("out")) << round;
+        EXPECT_EQ(system.Calls("timeBeginPeriod").size(), system.Calls("timeEndPeriod").size()) << round;
+        EXPECT_TRUE(system.timerPeriods.empty()) << "given back at rest, " << round;
+        ASSERT_FALSE(heldAtSteps.empty());
+        for (int held : heldAtSteps) EXPECT_EQ(held, 1) << "held once at every step, " << round;
+    }
 }
 
 TEST_F(RealWindows, OptionsWindowHasItsClientSizeAndEllipse) {
@@ -273,6 +364,7 @@ TEST(RealProfile, StartupMatrixOnRealFiles) {
         EXPECT_EQ(out.showIcon, c.showIcon) << c.what;
         EXPECT_EQ(out.runAtStart, c.runAtStart) << c.what;
         EXPECT_EQ(out.iconAdded, c.iconAdded) << c.what;
+        EXPECT_EQ(out.welcome, c.welcome) << c.what;
         EXPECT_EQ(out.writes, c.writes) << c.what;
         // Exactly the three keys in their order after a first run; else untouched.
         EXPECT_EQ(out.fileAfter, c.fileAfter ? c.fileAfter : c.file) << c.what;

@@ -58,3 +58,17 @@ TEST(SystemLibrary, TheRestrictedSearchStillFindsTheSystemsLibraries) {
     ASSERT_NE(module, nullptr);
     FreeLibrary(module);
 }
+
+TEST(RealSystem, TheShellsMessageCanBeLetThroughTheFilter) {
+    // Wine has the newer function; on XP there is no filter and nothing to
+    // ask. Either way the answer is yes.
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(window);
+    sys::Win32System system;
+    UINT message = RegisterWindowMessageA("TaskbarCreated");
+    EXPECT_TRUE(system.AllowMessageThroughFilter(static_cast<sys::Handle>(reinterpret_cast<uintptr_t>(window)), message));
+    EXPECT_EQ(system.TimeBeginPeriod(1), 0u);
+    EXPECT_EQ(system.TimeEndPeriod(1), 0u);
+    DestroyWindow(window);
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "system/fake/system.h"
 #include "toolkit/backend.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/win32/backend.h"
@@ -60,7 +61,9 @@ int ListCount(sys::Handle h) { return static_cast<int>(SendMessageA(Hwnd(h), LB_
 
 class Win32BackendTest : public ::testing::Test {
 protected:
-    tk::Win32Backend backend;
+    // The backend's own platform calls; the windows are real.
+    sys::FakeSystem system;
+    tk::Win32Backend backend{system};
     tk::Runtime runtime{backend};
     const int dpi = TestDpi();
     const float tpp = 1440.0f / static_cast<float>(TestDpi());
@@ -73,7 +76,8 @@ protected:
         return form;
     }
 
-    bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs = 5000) {
+    // The limit only stops a hang, and holds on a busy machine.
+    bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs = 20000) {
         return backend.PumpFor(timeoutMs, done);
     }
 };
@@ -418,4 +422,104 @@ TEST_F(Win32BackendTest, LeftTopWidthHeightReadBackWhatTheWindowIs) {
         EXPECT_EQ((r.bottom - r.top) * tpp, read.height);
     }
     EXPECT_GT(run, 0) << "no cases for DPI " << dpi;
+}
+
+TEST_F(Win32BackendTest, TheScreenIsTheListedMonitorAndItsWorkAreaIsKeptUntilThePlatformTellsOfAChange) {
+    // One X screen here: the corner monitor is the primary, the desktop
+    // window's rectangle.
+    tk::ScreenMetrics m = backend.Screen();
+    ASSERT_EQ(m.monitors.size(), static_cast<size_t>(GetSystemMetrics(SM_CMONITORS)));
+    tk::PixelRect want{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    EXPECT_EQ(runtime.ScreenBounds(), want);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_FLOAT_EQ(runtime.WorkAreaRight(), work.right * tpp);
+    EXPECT_TRUE(runtime.WorkAreaKnown());
+
+    // What Windows sends every top-level window when a taskbar moves, and
+    // when the monitors change: the work area is asked again.
+    HWND app = FindWindowExA(nullptr, nullptr, "TalvoraApp", nullptr);
+    ASSERT_NE(app, nullptr);
+    SendMessageA(app, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
+    EXPECT_TRUE(runtime.WorkAreaKnown()) << "another setting tells nothing of the work area";
+    SendMessageA(app, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    EXPECT_FALSE(runtime.WorkAreaKnown());
+    runtime.WorkAreaRight();
+    ASSERT_TRUE(runtime.WorkAreaKnown());
+    SendMessageA(app, WM_DISPLAYCHANGE, 32, MAKELPARAM(want.right, want.bottom));
+    EXPECT_FALSE(runtime.WorkAreaKnown());
+}
+
+TEST_F(Win32BackendTest, AFormActivatedWhileHiddenFocusesItsFirstControlOnceShown) {
+    // The poll raises, and so activates, the panel before it shows it. On
+    // Windows the hidden window may then keep the focus itself; Wine hands
+    // it over by itself once the window is mapped. So the focus is put on
+    // the window itself, as Windows leaves it, and looked at as the show
+    // returns, before Wine has had a message to act on.
+    tk::CommandButton *a = nullptr, *c = nullptr;
+    auto form = Load([&](TestForm& f) {
+        f.border = tk::BorderStyle::None;
+        f.showInTaskbar = false;
+        f.design = {0, 0, 780, 1665};
+        a = &f.AddCommandButton("Command1", {0, 240, 255, 375});
+        a->SetCaption("&A").SetTabIndex(0);
+        c = &f.AddCommandButton("Command2", {0, 720, 255, 375});
+        c->SetCaption("&C").SetTabIndex(1);
+    });
+    form->Realize(false);
+    HWND window = Hwnd(form->hWnd());
+    ASSERT_FALSE(IsWindowVisible(window));
+    SetActiveWindow(window);
+    ASSERT_TRUE(PumpUntil([&] { return form->Active(); }));
+    SetFocus(window);
+    ASSERT_EQ(GetFocus(), window);
+    form->SetVisible(true);
+    EXPECT_EQ(GetFocus(), Hwnd(a->hWnd())) << "the focus on the first control in tab order";
+}
+
+TEST_F(Win32BackendTest, YieldingTheActivationGoesBackToTheWindowActiveBefore) {
+    // Windows the user works in, in the Z-order: `earlier` was active
+    // before the form took the activation, `below` stands right under it.
+    auto plain = [](const char* title) {
+        HWND h = CreateWindowExA(0, "STATIC", title, WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(h, SW_SHOW);
+        return h;
+    };
+    HWND earlier = plain("earlier");
+    HWND below = plain("below");
+    ASSERT_TRUE(SetForegroundWindow(earlier));
+    auto form = Load([&](TestForm& f) {
+        f.border = tk::BorderStyle::None;
+        f.showInTaskbar = false;
+        f.design = {0, 0, 780, 1665};
+        f.AddCommandButton("Command1", {0, 240, 255, 375}).SetCaption("&A");
+    });
+    form->SetVisible(true);
+    HWND window = Hwnd(form->hWnd());
+    SetWindowPos(below, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    struct Case {
+        const char* what;
+        bool closeEarlier;
+        HWND heir;
+    } cases[] = {{"the window active before", false, earlier}, {"that one gone: the next one below", true, below}};
+    for (const Case& k : cases) {
+        if (k.closeEarlier) {
+            SetForegroundWindow(earlier);
+            DestroyWindow(earlier);
+        }
+        ASSERT_TRUE(SetForegroundWindow(window)) << k.what;
+        ASSERT_TRUE(PumpUntil([&] { return form->Active(); })) << k.what;
+        form->YieldActivation();
+        EXPECT_TRUE(PumpUntil([&] { return !form->Active(); })) << k.what;
+        EXPECT_EQ(GetForegroundWindow(), k.heir) << k.what;
+        EXPECT_TRUE(IsWindowVisible(window)) << "it stays where it is, " << k.what;
+    }
+    // Not the active window: nothing moves.
+    SetForegroundWindow(below);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == below; }));
+    form->YieldActivation();
+    EXPECT_EQ(GetForegroundWindow(), below);
+    DestroyWindow(below);
 }

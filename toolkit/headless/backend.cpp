@@ -23,11 +23,26 @@ private:
 
 class HeadlessFormPeer : public FormPeer {
 public:
-    HeadlessFormPeer(HeadlessBackend& backend, sys::Handle handle) : backend_(backend), handle_(handle) {}
+    HeadlessFormPeer(HeadlessBackend& backend, Form& form, sys::Handle handle)
+        : backend_(backend), form_(form), handle_(handle) {
+        backend_.forms_.push_back(&form_);
+    }
+    ~HeadlessFormPeer() override {
+        auto& v = backend_.forms_;
+        v.erase(std::remove(v.begin(), v.end(), &form_), v.end());
+        if (backend_.foreground_ == handle_) backend_.foreground_ = 0;
+    }
     void Sync(Prop) override { ++backend_.peerSyncs_; }
     sys::Handle Handle() const override { return handle_; }
     sys::Handle IconHandle() const override { return handle_ + 1; }
     bool Covered() const override { return backend_.covered_; }
+    void YieldActivation() override {
+        if (backend_.foreground_ != handle_) return;
+        const auto& below = backend_.windowsBelow;
+        bool fromShown = std::find(below.begin(), below.end(), activatedFrom) != below.end();
+        backend_.ActivateOutside(fromShown ? activatedFrom : below.empty() ? 0 : below.front());
+    }
+    sys::Handle activatedFrom = 0;
     std::unique_ptr<ControlPeer> CreateControl(Control&) override {
         sys::Handle h = backend_.nextHandle_;
         backend_.nextHandle_ += 4;
@@ -36,6 +51,7 @@ public:
 
 private:
     HeadlessBackend& backend_;
+    Form& form_;
     sys::Handle handle_;
 };
 
@@ -70,16 +86,50 @@ HeadlessBackend::HeadlessBackend() { SetScreen(1024, 768, 96); }
 HeadlessBackend::~HeadlessBackend() = default;
 
 void HeadlessBackend::SetScreen(int32_t widthPixels, int32_t heightPixels, int dpi) {
-    screen_.widthPixels = widthPixels;
-    screen_.heightPixels = heightPixels;
-    screen_.twipsPerPixelX = TwipsPerPixelForDpi(dpi);
-    screen_.twipsPerPixelY = TwipsPerPixelForDpi(dpi);
+    twipsPerPixel_ = TwipsPerPixelForDpi(dpi);
+    PixelRect all{0, 0, widthPixels, heightPixels};
+    SetMonitors({{all, all}});
 }
 
-std::unique_ptr<FormPeer> HeadlessBackend::CreateForm(Form&) {
+void HeadlessBackend::SetMonitors(std::vector<ScriptedMonitor> monitors, bool tell) {
+    monitors_ = std::move(monitors);
+    if (tell && runtime_) runtime_->WorkAreaChanged();
+}
+
+ScreenMetrics HeadlessBackend::Screen() {
+    ScreenMetrics m;
+    m.monitors.clear();
+    // Handles as the platform's: the same monitor keeps its own.
+    for (size_t i = 0; i < monitors_.size(); ++i) m.monitors.push_back(Monitor{monitors_[i].bounds, i + 1});
+    m.twipsPerPixelX = twipsPerPixel_;
+    m.twipsPerPixelY = twipsPerPixel_;
+    return m;
+}
+
+PixelRect HeadlessBackend::WorkArea(const Monitor& monitor) {
+    ++workAreaReads_;
+    if (monitor.id >= 1 && monitor.id <= monitors_.size()) return monitors_[monitor.id - 1].work;
+    return monitor.bounds;
+}
+
+std::unique_ptr<FormPeer> HeadlessBackend::CreateForm(Form& form) {
     sys::Handle h = nextHandle_;
     nextHandle_ += 4;
-    return std::make_unique<HeadlessFormPeer>(*this, h);
+    return std::make_unique<HeadlessFormPeer>(*this, form, h);
+}
+
+void HeadlessBackend::ActivateOutside(sys::Handle window) {
+    foreground_ = window;
+    for (Form* f : forms_) f->SetActiveFromPlatform(false);
+}
+
+void HeadlessBackend::Activate(Form& form) {
+    form.Realize(false);
+    auto* peer = static_cast<HeadlessFormPeer*>(form.Peer());
+    if (!peer || foreground_ == peer->Handle()) return;
+    peer->activatedFrom = foreground_;
+    ActivateOutside(peer->Handle());
+    form.SetActiveFromPlatform(true);
 }
 
 std::unique_ptr<TimerPeer> HeadlessBackend::CreateTimer(Timer& timer) {

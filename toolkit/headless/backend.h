@@ -1,7 +1,8 @@
 // A backend with no windows, for fast tests on any machine.
 //
 // Implements: form, control and timer peers (handles are made-up numbers),
-// a virtual clock that fires timers, a fixed screen that tests may change,
+// a virtual clock that fires timers, a scripted list of monitors with
+// their work areas that tests may change during a run,
 // scripted answers for message boxes and popup menus (a script may run
 // other events while "the box is open", as the real modal loops do),
 // ending the program (recorded; Runtime then unwinds with ProgramEnded),
@@ -39,17 +40,32 @@ public:
     void Attach(Runtime* runtime) override { runtime_ = runtime; }
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
-    ScreenMetrics Screen() override { return screen_; }
+    ScreenMetrics Screen() override;
+    PixelRect WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
     int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override { taskVisible_ = visible; }
+    Runtime::Broadcast TaskbarCreatedBroadcast() const override { return {kApplicationWindow, kTaskbarCreated}; }
+    static constexpr sys::Handle kApplicationWindow = 0x10000;
+    static constexpr uint32_t kTaskbarCreated = 0xC0F1;
     void EndProgram() override { ended_ = true; }
     void HandlerFailed() override { throw; }
 
     // --- what tests set
+    // One monitor of that size, its work area all of it.
     void SetScreen(int32_t widthPixels, int32_t heightPixels, int dpi);
+    struct ScriptedMonitor {
+        PixelRect bounds;
+        PixelRect work;
+    };
+    // The monitors from now on, the factors kept. Like Windows, the
+    // platform then tells the program that the work area may have changed
+    // (WM_SETTINGCHANGE, WM_DISPLAYCHANGE); `tell` false leaves that out.
+    void SetMonitors(std::vector<ScriptedMonitor> monitors, bool tell = true);
+    // Work areas asked of the platform so far.
+    uint64_t WorkAreaReads() const { return workAreaReads_; }
     // Answers each message box; may run events meanwhile. Default: OK.
     std::function<int(const MessageBoxCall&)> onMessageBox;
     // Picks a popup item (index, or -1 for none); may run events meanwhile.
@@ -64,6 +80,19 @@ public:
     void SetTickOrder(std::vector<std::string> names) { tickOrder_ = std::move(names); }
     // Whether the windows report another window standing over them.
     void SetCovered(bool covered) { covered_ = covered; }
+
+    // The activation, kept as Windows keeps it: a window stays active,
+    // shown or parked beyond the screen's edge, until another one is
+    // activated. Other programs' shown windows, top first, stand below
+    // the program's.
+    std::vector<sys::Handle> windowsBelow;
+    // Another program's window is activated (0: the desktop).
+    void ActivateOutside(sys::Handle window);
+    // The form is activated (a click on it), taking it from the window
+    // active before.
+    void Activate(Form& form);
+    // The active window's handle: a form's, another program's, or 0.
+    sys::Handle Foreground() const { return foreground_; }
 
     // --- what tests do: each runs as an event, through Runtime::Dispatch
     // Advances the virtual clock, firing due timers one millisecond at a
@@ -95,12 +124,16 @@ private:
     size_t Rank(const Timer& timer) const;
 
     Runtime* runtime_ = nullptr;
-    ScreenMetrics screen_;
+    std::vector<ScriptedMonitor> monitors_;
+    float twipsPerPixel_ = 15;
+    uint64_t workAreaReads_ = 0;
     bool ended_ = false;
     bool taskVisible_ = true;
     uint64_t now_ = 0;
     uint32_t resolution_ = 1;
     bool covered_ = false;
+    sys::Handle foreground_ = 0;
+    std::vector<Form*> forms_;
     std::vector<std::string> tickOrder_;
     uint64_t peerSyncs_ = 0;
     sys::Handle nextHandle_ = 0x10010;

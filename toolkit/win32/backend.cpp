@@ -1,10 +1,13 @@
 #include "toolkit/win32/backend.h"
 
 #include <string>
+#include <vector>
 
 #include "win32/check.h"
 #include "toolkit/win32/peers.h"
 #include "win32/library.h"
+
+#include <commctrl.h>
 
 namespace tk {
 
@@ -33,15 +36,20 @@ void RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc, UINT 
 
 }  // namespace
 
-Win32Backend::Win32Backend() : state_(std::make_unique<State>()) {
+Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>()) {
     State& s = *state_;
+    s.system = &system;
     // Real pixels, not a scaled bitmap: twips per pixel must follow the
     // true DPI. The manifest says the same; this covers a missing one.
     using SetAware = BOOL(WINAPI*)();
     if (auto aware = win::LibraryFunction<SetAware>(win::LoadedLibrary(L"user32.dll"), "SetProcessDPIAware")) aware();
-    // No InitCommonControlsEx: the manifest asks for common controls 6,
-    // and the platform loads them with the first button or edit box, which
-    // for a panel that starts hidden is well after start-up.
+    // The manifest asks for common controls 6; on XP their window classes
+    // exist only once the program has asked for them, before its windows.
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+    BOOL controlsReady = InitCommonControlsEx(&controls);
+    TALVORA_CHECK(controlsReady, "InitCommonControlsEx failed");
 
     {
         win::ScopedGetDC screen(nullptr);
@@ -79,27 +87,58 @@ std::unique_ptr<TimerPeer> Win32Backend::CreateTimer(Timer& timer) {
     return std::make_unique<Win32TimerPeer>(*state_, timer);
 }
 
+namespace {
+
+BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT bounds, LPARAM into) {
+    auto& monitors = *reinterpret_cast<std::vector<Monitor>*>(into);
+    if (bounds && bounds->right > bounds->left && bounds->bottom > bounds->top) {
+        monitors.push_back(Monitor{PixelRect{bounds->left, bounds->top, bounds->right, bounds->bottom},
+                                   static_cast<uint64_t>(reinterpret_cast<uintptr_t>(monitor))});
+    }
+    return TRUE;
+}
+
+}  // namespace
+
 ScreenMetrics Win32Backend::Screen() {
-    // The size is read afresh: the platform may change it without a notice
-    // (a RandR resize under Wine sends no WM_DISPLAYCHANGE). The runtime
-    // asks once per event. The twips-per-pixel factors are the system DPI,
+    // The monitors are listed afresh: the platform may change them without
+    // a notice (a RandR resize under Wine sends no WM_DISPLAYCHANGE). The
+    // runtime asks once per event. One listing gives every monitor's
+    // rectangle for one question, which under Wine costs what the desktop
+    // window's rectangle did (each display question is a few round trips
+    // to its server). The twips-per-pixel factors are the system DPI,
     // which a system-DPI-aware process keeps for its whole run.
-    // The desktop window covers the primary screen and follows its size;
-    // one question for both sides, where each GetSystemMetrics costs Wine
-    // several round trips to its server.
     State& s = *state_;
     ScreenMetrics m;
-    RECT desktop{0, 0, 0, 0};
-    if (GetWindowRect(GetDesktopWindow(), &desktop) && desktop.right > desktop.left && desktop.bottom > desktop.top) {
-        m.widthPixels = desktop.right - desktop.left;
-        m.heightPixels = desktop.bottom - desktop.top;
-    } else {
-        m.widthPixels = GetSystemMetrics(SM_CXSCREEN);
-        m.heightPixels = GetSystemMetrics(SM_CYSCREEN);
+    m.monitors.clear();
+    EnumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(&m.monitors));
+    if (m.monitors.empty()) {
+        // The desktop window covers the primary monitor.
+        RECT desktop{0, 0, 0, 0};
+        if (GetWindowRect(GetDesktopWindow(), &desktop) && desktop.right > desktop.left &&
+            desktop.bottom > desktop.top) {
+            m.monitors.push_back(Monitor{PixelRect{desktop.left, desktop.top, desktop.right, desktop.bottom}, 0});
+        } else {
+            m.monitors.push_back(
+                Monitor{PixelRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, 0});
+        }
     }
     m.twipsPerPixelX = s.tppX;
     m.twipsPerPixelY = s.tppY;
     return m;
+}
+
+PixelRect Win32Backend::WorkArea(const Monitor& monitor) {
+    // rcWork, not SystemParametersInfo(SPI_GETWORKAREA): that one is the
+    // primary monitor's only, and Wine keeps its first answer for the
+    // whole run while rcWork follows a display change.
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    auto handle = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(monitor.id));
+    if (handle && GetMonitorInfoA(handle, &info) && info.rcWork.right > info.rcWork.left) {
+        return PixelRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+    }
+    return monitor.bounds;
 }
 
 FrameSize Win32Backend::Frame(const Form& form) {
@@ -146,6 +185,10 @@ int Win32Backend::PopupMenu(Form&, const Menu& menu) {
 void Win32Backend::SetTaskVisible(bool visible) {
     state_->taskVisible = visible;
     for (Win32FormPeer* f : state_->forms) f->ApplyTaskStyle();
+}
+
+Runtime::Broadcast Win32Backend::TaskbarCreatedBroadcast() const {
+    return Runtime::Broadcast{win::Of(state_->app), state_->taskbarCreated};
 }
 
 void Win32Backend::EndProgram() { ExitProcess(0); }

@@ -1,5 +1,6 @@
 // Win32Backend: the toolkit's peers as real windows (user32, gdi32; the
-// standard controls come from common controls 6, as the manifest asks).
+// standard controls come from common controls 6, as the manifest asks,
+// made ready with InitCommonControlsEx before any window, as XP needs).
 //
 // Implements:
 //   - Forms: one top-level window each, owned by a hidden application
@@ -29,7 +30,8 @@
 //     enabled state or interval really changes. Intervals below the
 //     platform's 10 ms minimum are kept on time by the message loop itself,
 //     which then waits no longer than to the next due tick, with a 1 ms
-//     timer resolution held only while such a timer is armed.
+//     timer resolution (System::TimeBeginPeriod) held only while such a
+//     timer is armed.
 //   - Keyboard in the message loop: Alt+letter -> Form::AccessKey; Tab and
 //     Shift+Tab walk Form::TabOrder; Enter clicks a focused button. Keys
 //     that reach a hidden window (the application window or a hidden
@@ -37,9 +39,17 @@
 //   - Focus: an activated form focuses the control that last had it, else
 //     the first in tab order. Showing a captioned form that is shown
 //     already restores it if minimized and makes it the foreground window.
-//   - The shell's "TaskbarCreated" broadcast -> Runtime::onTaskbarCreated.
-//   - The screen's size, read afresh on each call (the platform may change
-//     it without a notice; the runtime asks once per event); Covered()
+//   - The shell's "TaskbarCreated" broadcast, to the application window
+//     -> Runtime::onTaskbarCreated.
+//   - Yielding the activation: to the window that was active before the
+//     form took it (WM_ACTIVATE tells), else the next shown, enabled
+//     window below it that is not a tool window, else the desktop.
+//   - The monitors, listed afresh on each call (the platform may change
+//     them without a notice; the runtime asks once per event), and a
+//     monitor's work area (GetMonitorInfo's rcWork), which the runtime
+//     keeps until the platform says it changed: WM_SETTINGCHANGE with
+//     SPI_SETWORKAREA (a taskbar or desktop toolbar moved, shown or
+//     hidden) or WM_DISPLAYCHANGE -> Runtime::WorkAreaChanged. Covered()
 //     walks the windows above a form, up to the first topmost one.
 //   - Message boxes (task-modal), popup menus at the pointer (owned by
 //     the application window, left button only), ending the
@@ -58,6 +68,7 @@
 #include <memory>
 
 #include "toolkit/backend.h"
+#include "system/system.h"
 
 namespace tk {
 
@@ -66,7 +77,9 @@ struct Win32State;
 
 class Win32Backend : public Backend {
 public:
-    Win32Backend();
+    // The platform calls that only Windows would show (the timer
+    // resolution) go through `system`, so a test can watch them.
+    explicit Win32Backend(sys::System& system);
     ~Win32Backend() override;
     Win32Backend(const Win32Backend&) = delete;
     Win32Backend& operator=(const Win32Backend&) = delete;
@@ -75,11 +88,13 @@ public:
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
     ScreenMetrics Screen() override;
+    PixelRect WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
     int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override;
+    Runtime::Broadcast TaskbarCreatedBroadcast() const override;
     void EndProgram() override;
     void HandlerFailed() override;
 

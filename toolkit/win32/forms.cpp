@@ -116,6 +116,28 @@ bool Win32FormPeer::Covered() const {
     return false;
 }
 
+namespace {
+
+// A window the user works in: shown, enabled, not minimized, and not a
+// tool window (floating palettes, the panel itself).
+bool TakesActivation(HWND h) {
+    return h && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h) && !IsIconic(h) &&
+           !(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+}
+
+}  // namespace
+
+void Win32FormPeer::YieldActivation() {
+    if (!hwnd_ || GetActiveWindow() != hwnd_) return;
+    HWND heir = TakesActivation(activatedFrom_) ? GetAncestor(activatedFrom_, GA_ROOT) : nullptr;
+    for (HWND h = GetWindow(hwnd_, GW_HWNDNEXT); !heir && h; h = GetWindow(h, GW_HWNDNEXT))
+        if (TakesActivation(h)) heir = h;
+    // This process is in the foreground, so the platform lets it choose;
+    // with no window to take it, the desktop does, as after a hide.
+    if (!heir || !SetForegroundWindow(heir)) SetForegroundWindow(GetDesktopWindow());
+    activatedFrom_ = nullptr;
+}
+
 bool Win32FormPeer::MoveFocus(int step) {
     std::vector<Control*> order = form_.TabOrder();
     if (order.empty()) return false;
@@ -181,6 +203,9 @@ LRESULT Win32FormPeer::Proc(UINT msg, WPARAM wp, LPARAM lp) {
                 if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
                 return 0;
             }
+            // The window that loses the activation, where it is another
+            // one (it may be another program's, or none).
+            activatedFrom_ = reinterpret_cast<HWND>(lp) != hwnd_ ? reinterpret_cast<HWND>(lp) : nullptr;
             if (!HIWORD(wp) && RestoreFocus()) return 0;
             break;
         default:

@@ -7,7 +7,6 @@
 #include "toolkit/win32/backend.h"
 #include "win32/check.h"
 #include "toolkit/win32/peers.h"
-#include "win32/library.h"
 
 namespace tk {
 
@@ -91,6 +90,12 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         });
         return 0;
     }
+    // Windows tells every top-level window when the work area or the
+    // monitors change; the runtime keeps the work area until then.
+    if (st && st->runtime &&
+        ((msg == WM_SETTINGCHANGE && wp == SPI_SETWORKAREA) || msg == WM_DISPLAYCHANGE)) {
+        st->runtime->WorkAreaChanged();
+    }
     // It owns every form: closing it would take them all down.
     if (msg == WM_CLOSE) return 0;
     return DefWindowProcA(hwnd, msg, wp, lp);
@@ -142,27 +147,12 @@ void Win32State::Process(MSG& msg) {
     DispatchMessageA(&msg);
 }
 
-namespace {
-
-// timeBeginPeriod(1) while a short timer runs: waits then end on time.
-void HoldFinePeriod(bool hold) {
-    using Period = UINT(WINAPI*)(UINT);
-    static const sys::Handle winmm = win::LoadSystemLibrary(L"winmm.dll");
-    static const auto begin = win::LibraryFunction<Period>(winmm, "timeBeginPeriod");
-    static const auto end = win::LibraryFunction<Period>(winmm, "timeEndPeriod");
-    if (hold && begin) begin(1);
-    if (!hold && end) end(1);
-}
-
-}  // namespace
-
 void Win32State::AddFine(Win32TimerPeer* peer) {
     if (std::find(fine.begin(), fine.end(), peer) != fine.end()) return;
     fine.push_back(peer);
-    if (!finePeriodHeld) {
-        HoldFinePeriod(true);
-        finePeriodHeld = true;
-    }
+    // A 1 ms timer resolution while a short timer runs: without it a wait
+    // of 1 ms lasts a whole clock tick (15.6 ms) on Windows.
+    if (!finePeriodHeld) finePeriodHeld = system->TimeBeginPeriod(1) == 0;
 }
 
 void Win32State::RemoveFine(Win32TimerPeer* peer) {
@@ -170,7 +160,7 @@ void Win32State::RemoveFine(Win32TimerPeer* peer) {
     if (it == fine.end()) return;
     fine.erase(it);
     if (fine.empty() && finePeriodHeld) {
-        HoldFinePeriod(false);
+        system->TimeEndPeriod(1);
         finePeriodHeld = false;
     }
 }

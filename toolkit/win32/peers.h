@@ -20,6 +20,7 @@
 
 #include "toolkit/backend.h"
 #include "toolkit/toolkit.h"
+#include "system/system.h"
 #include "win32/handles.h"
 
 namespace tk {
@@ -57,6 +58,7 @@ struct Win32State {
     bool taskVisible = true;
     // The runtime of the forms, for events that belong to no window.
     Runtime* runtime = nullptr;
+    sys::System* system = nullptr;
     // Broadcast by the shell when the taskbar is created again.
     UINT taskbarCreated = 0;
     std::vector<Win32FormPeer*> forms;
@@ -179,6 +181,7 @@ public:
     // Sets WS_EX_APPWINDOW as the task-list switch and the form want it.
     void ApplyTaskStyle();
     bool Covered() const override;
+    void YieldActivation() override;
     // Tab and Shift+Tab. False when no control takes the focus.
     bool MoveFocus(int step);
     LRESULT Proc(UINT msg, WPARAM wp, LPARAM lp);
@@ -196,6 +199,8 @@ private:
     win::ScopedIcon bigIcon_;
     win::ScopedIcon smallIcon_;
     HWND lastFocus_ = nullptr;
+    // The window that was active before this one took the activation.
+    HWND activatedFrom_ = nullptr;
     int nextId_ = 0;
 };
 

@@ -7,12 +7,21 @@
 //   talvo_tool runvalue OUT              write the HKLM and HKCU autostart
 //                                        values, as stored, to OUT in UTF-8
 //   talvo_tool acp OUT                   write the ANSI code page to OUT
+//   talvo_tool stubborn READY MS         show a window of the panel's class
+//                                        and title that does not close when
+//                                        asked, make READY, and end after MS
+//                                        milliseconds
 //   talvo_tool note OUT MS               show a window over the shown
 //                                        "Talvora" window without taking the
 //                                        activation, as a notification does;
 //                                        write to OUT whether that window was
 //                                        active, and after how many ms (-1:
 //                                        not within MS) it stood above again
+//   talvo_tool taskbar L T R B MS        stand in for a taskbar: a topmost
+//                                        tool window over L,T-R,B (pixels)
+//                                        that never takes the activation, and
+//                                        takes the clicks made on it, for MS
+//                                        milliseconds
 //
 // Paths are given as "x:" followed by the hex of their UTF-8 bytes, so
 // that no code page stands between the test and the platform.
@@ -128,6 +137,58 @@ int Note(const std::wstring& out, int milliseconds) {
     return WriteText(out, text) ? 0 : 4;
 }
 
+// Serves its windows' messages for `milliseconds`, then ends.
+void Serve(int milliseconds) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < static_cast<DWORD>(milliseconds)) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+LRESULT CALLBACK TaskbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    // A click on it leaves the active window active, as on the taskbar.
+    if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+int Taskbar(int left, int top, int right, int bottom, int milliseconds) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = TaskbarProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH));
+    wc.lpszClassName = L"TalvoToolTaskbar";
+    if (!RegisterClassW(&wc)) return 2;
+    HWND bar = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"taskbar",
+                               WS_POPUP, left, top, right - left, bottom - top, nullptr, nullptr, wc.hInstance,
+                               nullptr);
+    if (!bar) return 3;
+    ShowWindow(bar, SW_SHOWNOACTIVATE);
+    Serve(milliseconds);
+    DestroyWindow(bar);
+    return 0;
+}
+
+LRESULT CALLBACK StubbornProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CLOSE) return 0;  // asked to close: stays
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+int Stubborn(const std::wstring& ready, int milliseconds) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = StubbornProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TalvoraForm";
+    if (!RegisterClassW(&wc)) return 2;
+    HWND panel = CreateWindowExW(WS_EX_TOOLWINDOW, L"TalvoraForm", L"Talvora", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+    if (!panel || !WriteText(ready, "shown\n")) return 3;
+    Serve(milliseconds);
+    DestroyWindow(panel);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -141,6 +202,10 @@ int main() {
         return WriteText(Arg(argv[2]), text) ? 0 : 3;
     }
     if (verb == L"note" && argc == 4) return Note(Arg(argv[2]), _wtoi(argv[3]));
+    if (verb == L"taskbar" && argc == 7) {
+        return Taskbar(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]));
+    }
+    if (verb == L"stubborn" && argc == 4) return Stubborn(Arg(argv[2]), _wtoi(argv[3]));
     if (verb == L"acp" && argc == 3) return WriteText(Arg(argv[2]), std::to_string(GetACP()) + "\n") ? 0 : 3;
     return 1;
 }

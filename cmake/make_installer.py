@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Builds the release's installer with makensis and puts its sum into
+SHA256SUMS beside it.
+
+The same inputs give the same bytes: the files go in from a staging folder
+where each is dated at midnight (UTC) of the release date given, as the
+archive's entries are, and makensis adds no date of its own. A file is
+staged under its own name, or PATH=NAME names it.
+Usage: make_installer.py --makensis PATH --script talvora.nsi --version X.Y.Z
+                         --icon FILE.ico --out DIR --name NAME.exe
+                         --date YYYY-MM-DD FILE[=NAME]...
+"""
+import calendar
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_archive import entry, entry_date, record_sum  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--makensis", default="makensis")
+    parser.add_argument("--script", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--icon", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--name", required=True)
+    parser.add_argument("--date", required=True)
+    parser.add_argument("files", nargs="+")
+    args = parser.parse_args()
+
+    os.makedirs(args.out, exist_ok=True)
+    setup = os.path.join(args.out, args.name)
+    partial = setup + ".partial"
+    stamp = calendar.timegm(entry_date(args.date))
+    with tempfile.TemporaryDirectory(prefix="talvora-setup-") as stage:
+        for item in args.files:
+            path, name = entry(item)
+            staged = os.path.join(stage, name)
+            shutil.copyfile(path, staged)
+            os.utime(staged, (stamp, stamp))
+        command = [args.makensis, "-V2", "-NOCD", "-INPUTCHARSET", "UTF8",
+                   f"-DVERSION={args.version}", f"-DSTAGE={stage}",
+                   f"-DICON={os.path.abspath(args.icon)}",
+                   f"-DOUTFILE={os.path.abspath(partial)}", os.path.abspath(args.script)]
+        env = dict(os.environ, SOURCE_DATE_EPOCH=str(stamp))
+        result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True, errors="replace")
+        if result.returncode != 0:
+            print(result.stdout, file=sys.stderr)
+            print(f"make_installer: makensis failed ({result.returncode})", file=sys.stderr)
+            return 1
+    os.replace(partial, setup)
+    digest = record_sum(args.out, args.name)
+    print(f"{setup}: {os.path.getsize(setup)} bytes, sha256 {digest}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
