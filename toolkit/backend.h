@@ -88,7 +88,7 @@ public:
     virtual int PopupMenu(Form& form, const Menu& menu) = 0;
     virtual void SetTaskVisible(bool visible) = 0;
     // Where the shell's "TaskbarCreated" arrives, and its message number.
-    virtual Runtime::Broadcast TaskbarCreatedBroadcast() const = 0;
+    virtual Broadcast TaskbarCreatedBroadcast() const = 0;
 
     // A handler let an exception out of Runtime::Dispatch (called from
     // inside its catch block). The headless backend rethrows it to the

@@ -71,7 +71,7 @@ int Runtime::MsgBox(const std::string& prompt, int buttons, const std::optional<
     return backend_.ShowMessageBox(prompt, buttons, boxTitle ? *boxTitle : title);
 }
 
-Runtime::Broadcast Runtime::TaskbarCreatedBroadcast() const { return backend_.TaskbarCreatedBroadcast(); }
+Broadcast Runtime::TaskbarCreatedBroadcast() const { return backend_.TaskbarCreatedBroadcast(); }
 
 void Runtime::SetTaskVisible(bool visible) {
     taskVisible_ = visible;

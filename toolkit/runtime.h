@@ -65,10 +65,6 @@ public:
     // The platform's taskbar was created again (it restarted).
     std::function<void()> onTaskbarCreated;
     // The window and the registered message that bring onTaskbarCreated.
-    struct Broadcast {
-        sys::Handle window = 0;
-        uint32_t message = 0;
-    };
     Broadcast TaskbarCreatedBroadcast() const;
 
     // Ends the program at once: no further handler runs.

@@ -90,6 +90,12 @@ struct Monitor {
     constexpr bool operator!=(const Monitor& o) const { return !(*this == o); }
 };
 
+// A registered message the platform broadcasts, and the window it reaches.
+struct Broadcast {
+    sys::Handle window = 0;
+    uint32_t message = 0;
+};
+
 // The monitors and the twips-per-pixel factors. The factors are the
 // system's, the same on every monitor.
 struct ScreenMetrics {

@@ -47,7 +47,7 @@ public:
     int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override { taskVisible_ = visible; }
-    Runtime::Broadcast TaskbarCreatedBroadcast() const override { return {kApplicationWindow, kTaskbarCreated}; }
+    Broadcast TaskbarCreatedBroadcast() const override { return {kApplicationWindow, kTaskbarCreated}; }
     static constexpr sys::Handle kApplicationWindow = 0x10000;
     static constexpr uint32_t kTaskbarCreated = 0xC0F1;
     void EndProgram() override { ended_ = true; }

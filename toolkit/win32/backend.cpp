@@ -187,8 +187,8 @@ void Win32Backend::SetTaskVisible(bool visible) {
     for (Win32FormPeer* f : state_->forms) f->ApplyTaskStyle();
 }
 
-Runtime::Broadcast Win32Backend::TaskbarCreatedBroadcast() const {
-    return Runtime::Broadcast{win::Of(state_->app), state_->taskbarCreated};
+Broadcast Win32Backend::TaskbarCreatedBroadcast() const {
+    return Broadcast{win::Of(state_->app), state_->taskbarCreated};
 }
 
 void Win32Backend::EndProgram() { ExitProcess(0); }

@@ -94,7 +94,7 @@ public:
     int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override;
-    Runtime::Broadcast TaskbarCreatedBroadcast() const override;
+    Broadcast TaskbarCreatedBroadcast() const override;
     void EndProgram() override;
     void HandlerFailed() override;
 
