@@ -61,7 +61,7 @@ void Icon::Add(TrayIconData& record, tk::Form& adder) {
     // came back: the shell runs at a lower integrity level, and its
     // message is let in only once asked for, so before the first add.
     if (!hearsTaskbar_) {
-        tk::Runtime::Broadcast created = adder.GetRuntime().TaskbarCreatedBroadcast();
+        tk::Broadcast created = adder.GetRuntime().TaskbarCreatedBroadcast();
         hearsTaskbar_ = system_.AllowMessageThroughFilter(created.window, created.message);
     }
     Put(record);
