@@ -153,14 +153,22 @@ class Keyboard(TalvoTestCase):
         self.assert_keys_go(OPTIONS_CAPTION, FOCUS_SHOW_ICON, "opened")
         app.send_keys("alt+a")
         s.wait_gone(OPTIONS_TITLE)
+        # The accept hides the window before it writes the file: the
+        # panel's Alt+C, typed after it, is handled once the accept is done.
+        app.dock(prog)
+        app.send_keys("alt+c")
+        self.eventually(lambda: mci_commands(prog), [CLOSED], what="the docked panel's Alt+C")
+        app.park(prog)
         accepted = app.settings()
         elsewhere = [(sec, key, "1" if key == "EJECUTARALINI" else value) for sec, key, value in accepted]
         self.assertNotEqual(elsewhere, accepted)
         app.write_settings(elsewhere)
 
-        # Wine hands the activation on in its own time: once it has, take
-        # it back (again, should Wine's hand-over come after all).
-        self.eventually(lambda: app.where_keys_go()[0], "Wine System Tray", what="the activation handed on")
+        # The parked panel hands the activation on, and Wine in its own
+        # time too: once neither holds it, take it back (again, should a
+        # hand-over come after all).
+        self.eventually(lambda: app.where_keys_go()[0] not in (PANEL_CAPTION, OPTIONS_CAPTION), True,
+                        what="the activation handed on")
 
         def activated():
             app.send_keys("--activate", OPTIONS_CAPTION)
@@ -171,7 +179,7 @@ class Keyboard(TalvoTestCase):
         # The panel's Alt+C, typed after them, is handled after them.
         app.dock(prog)
         app.send_keys("alt+c")
-        self.eventually(lambda: mci_commands(prog), [CLOSED], what="the docked panel's Alt+C")
+        self.eventually(lambda: mci_commands(prog), [CLOSED, CLOSED], what="the docked panel's Alt+C again")
         self.assertEqual(app.settings(), elsewhere, "no accept stored the boxes")
         self.assertIsNone(app.run_value(), "no accept wrote the Run key")
         self.assertEqual(app.window_state(OPTIONS_CAPTION), (False, False), "still hidden")
