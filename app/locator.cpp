@@ -58,7 +58,8 @@ Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const Process
     Result result;
     // Taken before the walk: a copy that took it first is already in the
     // list the walk sees.
-    bool anotherCopyFirst = mode == Mode::CountAndRefuse && single_copy::TakeMutex(system, singleCopyMutex);
+    bool refuseSecond = mode == Mode::CountAndRefuse &&
+                        single_copy::TakeMutex(system, singleCopyMutex) == single_copy::AtSecondMatch::Refuse;
     tk::ListBox& list = processList();
     FillProcessList(system, list);
     for (int32_t i = 0; i < list.ListCount(); ++i) {
@@ -68,7 +69,7 @@ Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const Process
         ++result.MatchCount;
         // Copies started together see each other: only the one that took
         // the mutex first goes on.
-        if (result.MatchCount > 1 && anotherCopyFirst) {
+        if (result.MatchCount > 1 && refuseSecond) {
             // Let go of the name before the box: the copy that runs may end
             // while this box waits, and a start then must find no claim.
             if (singleCopyMutex != 0) system.CloseHandle(singleCopyMutex);

@@ -14,7 +14,10 @@ Program::Program(tk::Runtime& rt, sys::System& sys)
           auto form = std::make_unique<Form1>(runtime, system, trayIcon);
           form->onOptions = [this] { options::Show(form2.Get()); };
           form->onAbout = [this] { form3->SetVisible(true); };
-          form->onLoad = [this] { startup::Run(*this); };
+          form->onLoad = [this] {
+              startup::Run(system, form1.Get(), form2, trayIcon,
+                           [this] { return Locate(locator::Mode::CountAndRefuse); });
+          };
           return form;
       }),
       form2([this] {

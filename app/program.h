@@ -1,6 +1,7 @@
 // The program put together: its three windows, each loaded on first
 // reference, the notification icon, and the platform it runs on. Only
-// here and in the start-up sequence do the windows meet.
+// here do the windows meet; the start-up sequence is handed the ones it
+// uses.
 #pragma once
 
 #include "app/locator.h"

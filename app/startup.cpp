@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include "app/program.h"
 #include "dialogs/form2.h"
 #include "dialogs/options.h"
 #include "panel/form1.h"
@@ -9,21 +8,20 @@
 
 namespace startup {
 
-void Run(Program& program) {
-    Form1& form1 = program.form1.Get();
-
+void Run(sys::System& system, Form1& form1, tk::FormSlot<Form2>& form2, tray::Icon& trayIcon,
+         const std::function<locator::Result()>& locate) {
     // 1. Find ourselves; a second running copy ends here.
-    locator::Result located = program.Locate(locator::Mode::CountAndRefuse);
+    locator::Result located = locate();
 
     // 2. Preferences into the options window's boxes; the first box set
     // loads that window.
     settings::Loaded loaded = settings::LoadAtStartup(
-        program.system, form1.setting, located.SettingsPath,
-        [&program](int i, int value) { program.form2->Check1[i]->SetValue(value); });
-    options::KeepAsRead(program.form2.Get(), loaded.read);
+        system, form1.setting, located.SettingsPath,
+        [&form2](int i, int value) { form2->Check1[i]->SetValue(value); });
+    options::KeepAsRead(form2.Get(), loaded.read);
 
     // 3. The options window's elliptic shape.
-    dialogs::ShapeOptionsWindow(program.form2.Get());
+    dialogs::ShapeOptionsWindow(form2.Get());
 
     // 4. The panel waits beyond the right edge of the screen.
     slide::Place(form1);
@@ -34,8 +32,8 @@ void Run(Program& program) {
     // 6. The notification icon; the panel and the application hide. At the
     // very first start the icon tells where the program went: a new icon
     // waits in the hidden overflow, and the panel beyond the edge.
-    program.trayIcon.Add(form1.trayIconData, form1);
-    if (loaded.firstRun) program.trayIcon.ShowWelcome();
+    trayIcon.Add(form1.trayIconData, form1);
+    if (loaded.firstRun) trayIcon.ShowWelcome();
 }
 
 }  // namespace startup

@@ -11,7 +11,10 @@
 //   form.h      windows with their controls, timers and menus
 //   runtime.h   the application and the event loop's rules
 //   numeric.h   the twips and number rules
-//   backend.h   what a backend implements (only backends include it)
+//   backend.h   what a backend implements (included by the backends and
+//               by the toolkit's own sources, never by a header here, so
+//               the program's modules do not see it; scripts/check-layers
+//               holds that)
 #pragma once
 
 #include "toolkit/values.h"

@@ -18,7 +18,7 @@
 #include "bench/bench_support.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
-#include "toolkit/win32/backend.h"
+#include "tests/wine/test_backend.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     std::string settingsFile = folder + "Settings.kvr";
 
     bench::RedirectedSystem system(folder + "talvo.exe");
-    tk::Win32Backend backend(system);
+    win32_test::TestBackend backend(system);
     tk::Runtime runtime(backend);
     Program program(runtime, system);
     runtime.Dispatch([&program] { program.Start(); });

@@ -19,7 +19,7 @@
 #include "app/program.h"
 #include "bench/bench_support.h"
 #include "panel/form1.h"
-#include "toolkit/win32/backend.h"
+#include "tests/wine/test_backend.h"
 
 #include <windows.h>
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     std::string folder = bench::MakeTempFolder("slide");
 
     BenchSystem system(folder + "talvo.exe");
-    tk::Win32Backend backend(system);
+    win32_test::TestBackend backend(system);
     tk::Runtime runtime(backend);
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     const sys::Point away{sw / 2, sh / 2}, corner{sw - 1, sh - 1};

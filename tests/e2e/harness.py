@@ -32,6 +32,8 @@ Environment:
                            (default: <repo>/build/wine-template)
     TALVORA_KEEP=1         keep each session's folder (prefix, logs)
     TALVORA_ARTIFACTS      folder for a screenshot and logs of failed sessions
+    TALVORA_X_DISPLAYS     X display numbers the sessions may use, such as
+                           100-199 (default: the first free one)
 """
 
 import argparse
@@ -97,6 +99,20 @@ def _terminate_on_sigterm():
         signal.signal(signal.SIGTERM, handler)
     except ValueError:
         pass  # not the main thread
+
+
+def x_display_range():
+    """The X display numbers TALVORA_X_DISPLAYS allows ("FIRST-LAST" or one
+    number), or None when it is unset: then the X server takes the first
+    free display."""
+    text = os.environ.get("TALVORA_X_DISPLAYS", "").strip()
+    if not text:
+        return None
+    m = re.fullmatch(r"(\d+)(?:\s*-\s*(\d+))?", text)
+    first, last = (int(m.group(1)), int(m.group(2) or m.group(1))) if m else (0, -1)
+    if not m or last < first:
+        raise ValueError(f"TALVORA_X_DISPLAYS={text!r}: give FIRST-LAST, such as 100-199, or one number")
+    return range(first, last + 1)
 
 
 # ---------------------------------------------------------------------------
@@ -457,20 +473,47 @@ EndSection
                        "-noreset", "-novtswitch", "-sharevts"], "xorg-stderr.log")
 
     def _start_x(self, command, log_name):
-        rd, wr = os.pipe()
+        """Starts the X server and waits until it names its display: the
+        first free one (-displayfd) or, with TALVORA_X_DISPLAYS, the first
+        free one of that range, so that runs given ranges of their own never
+        meet."""
+        numbers = x_display_range()
+        deadline = time.monotonic() + 20
         log_path = self.logs / log_name
+        if numbers is None:
+            self.display = self._launch_x(command, None, log_path, deadline)
+            return
+        for number in numbers:
+            # A lock or socket left there is someone's display, or was.
+            if Path(f"/tmp/.X{number}-lock").exists() or Path(f"/tmp/.X11-unix/X{number}").exists():
+                continue
+            display = self._launch_x(command, number, log_path, deadline)
+            if display is not None:
+                self.display = display
+                return
+        tried = log_path.read_text(errors="replace")[-4000:] if log_path.exists() else "all in use"
+        raise AssertionError(
+            f"no free X display in TALVORA_X_DISPLAYS={os.environ.get('TALVORA_X_DISPLAYS')}: {tried}")
+
+    def _launch_x(self, command, number, log_path, deadline):
+        """One try: the display it names, or None when it ended without one
+        on the display `number` asked for (another server took it first)."""
+        rd, wr = os.pipe()
+        where = [] if number is None else [f":{number}"]
         with open(log_path, "wb") as log:
             self.xvfb = subprocess.Popen(
-                [command[0], "-displayfd", str(wr), *command[1:]],
+                [command[0], *where, "-displayfd", str(wr), *command[1:]],
                 pass_fds=(wr,), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=log,
                 preexec_fn=_die_with_parent)
         os.close(wr)
         data = b""
-        deadline = time.monotonic() + 20
         try:
             while not data.endswith(b"\n"):
                 left = deadline - time.monotonic()
+                if number is not None and self.xvfb.poll() is not None and left > 0:
+                    self.xvfb = None
+                    return None
                 if left <= 0 or self.xvfb.poll() is not None:
                     raise AssertionError(
                         f"{command[0]} did not start: "
@@ -484,7 +527,7 @@ EndSection
                     data += chunk
         finally:
             os.close(rd)
-        self.display = ":" + data.decode().strip()
+        return ":" + data.decode().strip()
 
     def _close(self, failed):
         if failed:

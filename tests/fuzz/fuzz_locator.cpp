@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzProgram f;
         f.system.ownPath = lines[0];
         f.system.processes.assign(lines.begin() + 1, lines.end());
-        if (anotherFirst) f.system.mutexesElsewhere = {single_copy::kMutexName};
+        if (anotherFirst) f.system.mutexesElsewhere = {single_copy::kSessionMutexName};
         locator::Result r;
         f.backend.Run([&] {
             r = f.program.Locate(counting ? locator::Mode::CountAndRefuse : locator::Mode::Plain);

@@ -158,7 +158,7 @@ TEST(Faults, AWalkLargerThanTheListKeepsItsNewestEntries) {
         ProgramFixture f;
         f.system.processes = Fillers(40000);
         f.system.processes.insert(f.system.processes.end(), c.tail.begin(), c.tail.end());
-        f.system.mutexesElsewhere = {single_copy::kMutexName};  // the other copy came first
+        f.system.mutexesElsewhere = {single_copy::kSessionMutexName};  // the other copy came first
         f.Start();
         const tk::ListBox& list = f.form3().lstApp4;
         EXPECT_EQ(list.ListCount(), tk::ListBox::kMaxItems) << c.what;

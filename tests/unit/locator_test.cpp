@@ -63,7 +63,7 @@ TEST(Locator, CountsEachEntryThatNamesTheExecutable) {
 }
 
 TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
-    const std::string global = single_copy::kMutexName, local = single_copy::kLocalMutexName;
+    const std::string session = single_copy::kSessionMutexName, unprefixed = single_copy::kUnprefixedMutexName;
     const std::vector<std::string> one = {"talvo.exe", "explorer.exe"};
     const std::vector<std::string> two = {"talvo.exe", "explorer.exe", "TALVO.EXE"};
     const std::string renamed = "C:\\Program Files\\Talvora\\copia de talvo.exe";
@@ -75,20 +75,20 @@ TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
         std::multiset<std::string> held;  // by this copy afterwards
         std::string own = "C:\\Program Files\\Talvora\\TALVO.EXE";
     } cases[] = {
-        {"started together, this copy first", two, {}, false, {global}},
+        {"started together, this copy first", two, {}, false, {session}},
         // let go of before the refusal's box
-        {"a copy that came first", two, {{global}, {}, true}, true, {}},
-        {"a copy under another name holds it", one, {{global}, {}, true}, false, {global}},
-        {"another user's copy, closed to us", two, {{}, {global}, true}, true, {}},
-        {"another user's copy, one match", one, {{}, {global}, true}, false, {}},
-        {"no namespaces, first", two, {{}, {}, false}, false, {local}},
-        {"no namespaces, a copy came first", two, {{local}, {}, false}, true, {}},
-        {"no name can be taken: as without the mutex", two, {{}, {local}, false}, true, {}},
-        {"no name can be taken, one match", one, {{}, {local}, false}, false, {}},
+        {"a copy that came first", two, {{session}, {}, true}, true, {}},
+        {"a copy under another name holds it", one, {{session}, {}, true}, false, {session}},
+        {"another user's copy, closed to us", two, {{}, {session}, true}, true, {}},
+        {"another user's copy, one match", one, {{}, {session}, true}, false, {}},
+        {"no namespaces, first", two, {{}, {}, false}, false, {unprefixed}},
+        {"no namespaces, a copy came first", two, {{unprefixed}, {}, false}, true, {}},
+        {"no name can be taken: as without the mutex", two, {{}, {unprefixed}, false}, true, {}},
+        {"no name can be taken, one match", one, {{}, {unprefixed}, false}, false, {}},
         // never counted itself: leaves the mutex to those that are
         {"this copy under another name, two others", two, {}, true, {}, renamed},
-        {"this copy under another name, one other", one, {{global}, {}, true}, false, {}, renamed},
-        {"no own path: taken as a copy that counts", two, {}, false, {global}, ""},
+        {"this copy under another name, one other", one, {{session}, {}, true}, false, {}, renamed},
+        {"no own path: taken as a copy that counts", two, {}, false, {session}, ""},
     };
     for (const Case& c : cases) {
         ProgramFixture f;
@@ -113,7 +113,7 @@ TEST(Locator, ASecondCopyIsRefusedOnlyWhenAnotherTookTheMutexFirst) {
 TEST(Locator, TheMutexComesBeforeTheWalkAndTheRefusalInsideTheScan) {
     ProgramFixture f;
     f.system.processes = {"talvo.exe", "c:\\otra\\talvo.exe", "explorer.exe", "talvo.exe"};
-    f.system.mutexesElsewhere = {single_copy::kMutexName};
+    f.system.mutexesElsewhere = {single_copy::kSessionMutexName};
     std::vector<std::string> logAtTheBox;
     std::string scratchAtTheBox;
     std::multiset<std::string> heldAtTheBox;
@@ -151,7 +151,7 @@ TEST(Locator, ACopyStartedWhileARefusedOneWaitsAtItsBoxRunsOnceTheFirstHasEnded)
     f.Start();
     EXPECT_TRUE(f.backend.MessageBoxes().empty());
     EXPECT_FALSE(f.backend.Ended());
-    EXPECT_EQ(f.system.MutexesHeld(), std::multiset<std::string>{single_copy::kMutexName});
+    EXPECT_EQ(f.system.MutexesHeld(), std::multiset<std::string>{single_copy::kSessionMutexName});
 }
 
 TEST(Locator, OneCopyPerUserSession) {
@@ -169,10 +169,10 @@ TEST(Locator, OneCopyPerUserSession) {
          true, false},
         {"copies in two other sessions", {"talvo.exe", "talvo.exe", "talvo.exe"}, {3, 1, 2}, {}, {}, true, false},
         {"a copy of this session came first", {"talvo.exe", "talvo.exe", "talvo.exe"}, {2, 1, 1},
-         {single_copy::kMutexName}, {}, true, true},
+         {single_copy::kSessionMutexName}, {}, true, true},
         {"a process of a session we may not ask about is not ours", {"talvo.exe", "talvo.exe"}, {1, 0xFFFFFFFF},
-         {single_copy::kMutexName}, {}, true, false},
-        {"no sessions to tell: every copy counts", {"talvo.exe", "talvo.exe"}, {2, 1}, {single_copy::kMutexName}, {},
+         {single_copy::kSessionMutexName}, {}, true, false},
+        {"no sessions to tell: every copy counts", {"talvo.exe", "talvo.exe"}, {2, 1}, {single_copy::kSessionMutexName}, {},
          false, true},
     };
     for (const Case& c : cases) {
@@ -186,7 +186,7 @@ TEST(Locator, OneCopyPerUserSession) {
         EXPECT_EQ(f.backend.Ended(), c.refused) << c.what;
         EXPECT_EQ(f.backend.MessageBoxes().size(), c.refused ? 1u : 0u) << c.what;
         if (!c.refused) {
-            EXPECT_EQ(f.system.MutexesHeld(), std::multiset<std::string>{single_copy::kMutexName}) << c.what;
+            EXPECT_EQ(f.system.MutexesHeld(), std::multiset<std::string>{single_copy::kSessionMutexName}) << c.what;
             EXPECT_EQ(f.system.icons.size(), 1u) << c.what;
         }
     }
@@ -203,7 +203,7 @@ TEST(Locator, OnlyTheStartUpTakesTheMutexAndKeepsItForTheRun) {
     }
     EXPECT_EQ(f.system.Calls("CreateMutex").size(), 1u);
     EXPECT_EQ(f.program.singleCopyMutex, mutex);
-    EXPECT_EQ(f.system.MutexesHeld(), std::multiset<std::string>{single_copy::kMutexName});
+    EXPECT_EQ(f.system.MutexesHeld(), std::multiset<std::string>{single_copy::kSessionMutexName});
 }
 
 TEST(Locator, AFailedSnapshotAppendsNothing) {

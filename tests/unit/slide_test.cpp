@@ -173,7 +173,7 @@ TEST_F(Slide, PollOutsideTheCornerWithAParkedPanelMovesNothing) {
 
 TEST_F(Slide, TicksBeforePlacementWhileTheRefusalBoxIsOpen) {
     system.processes = {"talvo.exe", "talvo.exe"};
-    system.mutexesElsewhere = {single_copy::kMutexName};
+    system.mutexesElsewhere = {single_copy::kSessionMutexName};
     struct Seen {
         float left;
         float width;
@@ -209,7 +209,7 @@ TEST_F(Slide, ARefusedCopysPanelStaysAtItsDesignedTopWhileItsBoxIsOpen) {
     // this one, never placed, must not come over it: the slide steps move
     // it from where it stands, and its top is only ever the placement's.
     system.processes = {"talvo.exe", "talvo.exe"};
-    system.mutexesElsewhere = {single_copy::kMutexName};
+    system.mutexesElsewhere = {single_copy::kSessionMutexName};
     std::vector<float> tops;
     float left = 0;
     backend.onMessageBox = [&](const tk::MessageBoxCall&) {
@@ -293,7 +293,7 @@ TEST_F(Slide, InTheRefusalBoxTheCornerStopsTheSlideOutFromZero) {
         ProgramFixture f;
         f.backend.SetTickOrder(order);
         f.system.processes = {"talvo.exe", "talvo.exe"};
-        f.system.mutexesElsewhere = {single_copy::kMutexName};  // the other copy came first
+        f.system.mutexesElsewhere = {single_copy::kSessionMutexName};  // the other copy came first
         std::vector<float> lefts;
         bool stopped = false, shown = false;
         f.backend.onMessageBox = [&](const tk::MessageBoxCall&) {

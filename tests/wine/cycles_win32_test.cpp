@@ -18,7 +18,7 @@
 #include "app/program.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
-#include "toolkit/win32/backend.h"
+#include "tests/wine/test_backend.h"
 #include "system/text16.h"
 #include "system/win32/system.h"
 #include "settings/autostart.h"
@@ -173,7 +173,7 @@ std::string TestFolder() {
 
 struct Cycles : ::testing::Test {
     CyclesSystem system;
-    tk::Win32Backend backend{system};
+    win32_test::TestBackend backend{system};
     tk::Runtime runtime{backend};
     Program program{runtime, system};
     std::string folder = TestFolder();

@@ -16,7 +16,7 @@
 #include "panel/form1.h"
 #include "panel/slide.h"
 #include "system/fake/system.h"
-#include "toolkit/win32/backend.h"
+#include "tests/wine/test_backend.h"
 #include "system/win32/system.h"
 
 #include <windows.h>
@@ -41,7 +41,7 @@ RECT WindowRect(sys::Handle h) {
 
 struct RealWindows : ::testing::Test {
     sys::FakeSystem system;
-    tk::Win32Backend backend{system};
+    win32_test::TestBackend backend{system};
     tk::Runtime runtime{backend};
     Program program{runtime, system};
 
@@ -135,7 +135,7 @@ protected:
     }
 
     RealRaiseSystem system;
-    tk::Win32Backend backend{system};
+    win32_test::TestBackend backend{system};
     tk::Runtime runtime{backend};
     Program program{runtime, system};
     HWND panel = nullptr;

@@ -12,7 +12,7 @@
 #include "system/fake/system.h"
 #include "toolkit/backend.h"
 #include "toolkit/toolkit.h"
-#include "toolkit/win32/backend.h"
+#include "tests/wine/test_backend.h"
 
 #include "tests/common/readback_cases.h"
 
@@ -63,7 +63,7 @@ class Win32BackendTest : public ::testing::Test {
 protected:
     // The backend's own platform calls; the windows are real.
     sys::FakeSystem system;
-    tk::Win32Backend backend{system};
+    win32_test::TestBackend backend{system};
     tk::Runtime runtime{backend};
     const int dpi = TestDpi();
     const float tpp = 1440.0f / static_cast<float>(TestDpi());

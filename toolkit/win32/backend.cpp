@@ -195,7 +195,4 @@ void Win32Backend::EndProgram() { ExitProcess(0); }
 
 void Win32Backend::HandlerFailed() { TALVORA_CHECK(false, "an event handler let an exception out"); }
 
-int Win32Backend::DpiX() const { return state_->dpiX; }
-int Win32Backend::DpiY() const { return state_->dpiY; }
-
 }  // namespace tk

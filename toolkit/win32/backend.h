@@ -63,8 +63,6 @@
 // (win32/check.h). The parts live in the files peers.h lists.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "toolkit/backend.h"
@@ -100,14 +98,6 @@ public:
 
     // The message loop; returns the exit code of WM_QUIT.
     int Run();
-    // Processes messages (keyboard handling included) until `done` returns
-    // true or `timeoutMs` passes; returns the last value of `done`. WM_QUIT
-    // is swallowed. For tests and other bounded waits.
-    bool PumpFor(uint32_t timeoutMs, const std::function<bool()>& done);
-
-    // Dots per inch read at start-up (horizontal, vertical).
-    int DpiX() const;
-    int DpiY() const;
 
 private:
     using State = Win32State;

@@ -212,22 +212,4 @@ int Win32Backend::Run() {
     }
 }
 
-bool Win32Backend::PumpFor(uint32_t timeoutMs, const std::function<bool()>& done) {
-    auto finished = [&done] { return done && done(); };
-    DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message != WM_QUIT) state_->Process(msg);
-            state_->FireDueFine();
-            if (finished()) return true;
-        }
-        if (finished()) return true;
-        DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= timeoutMs) return false;
-        state_->Wait(timeoutMs - elapsed);
-        if (finished()) return true;
-    }
-}
-
 }  // namespace tk

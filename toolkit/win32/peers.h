@@ -1,4 +1,5 @@
-// The parts of Win32Backend, shared among its files and by nothing else:
+// The parts of Win32Backend, shared among its files and by nothing else
+// but the tests' backend (tests/wine/test_backend.h):
 // the state behind the backend, the peers of forms, controls and timers,
 // and the window procedures.
 //   backend.cpp   the backend itself: classes, screen, message boxes,
