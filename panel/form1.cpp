@@ -58,13 +58,14 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
     Timer2.onTimer = [this] { slide::SlideInStep(*this); };
     Timer3.onTimer = [this] { slide::SlideOutStep(*this); };
 
-    tray::DesignMenu(
-        mnuFile, [this] { onOptions(); },
-        [this] {
-            trayIcon.Remove(trayIconData);
-            GetRuntime().End();
-        },
-        [this] { onAbout(); });
+    tray::MenuActions menu;
+    menu.options = [this] { onOptions(); };
+    menu.close = [this] {
+        trayIcon.Remove(trayIconData);
+        GetRuntime().End();
+    };
+    menu.about = [this] { onAbout(); };
+    tray::DesignMenu(mnuFile, std::move(menu));
     Pichook.onMouseMove = [this](int16_t, int16_t, float x, float) { OnTrayCallback(x); };
     onQueryUnload = [this](int&, tk::UnloadMode mode) {
         trayIcon.Remove(trayIconData);

@@ -78,6 +78,9 @@ void Poll(Form1& form) {
 
 void SlideInStep(Form1& form) {
     tk::Runtime& rt = form.GetRuntime();
+    // The poll is always on, so each tick switches this timer off again:
+    // each poll that arms it gives exactly one step, and the slide-in goes
+    // at the poll's pace, whatever the 1 ms interval would allow.
     if (form.Timer1.Enabled()) form.Timer2.SetEnabled(false);
     float bound = rt.WorkAreaRight() - form.Command1.Width();
     if (form.PanelLeftValue() > bound) {
@@ -90,6 +93,8 @@ void SlideInStep(Form1& form) {
 
 void SlideOutStep(Form1& form) {
     tk::Runtime& rt = form.GetRuntime();
+    // A slide-in armed by the poll stops the slide-out at its next tick
+    // (after this one step): a pointer back in the corner wins.
     if (form.Timer2.Enabled()) form.Timer3.SetEnabled(false);
     if (form.PanelLeftValue() < rt.ScreenWidth()) {
         form.PanelLeft = form.PanelLeftValue() + kStep;

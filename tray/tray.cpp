@@ -27,13 +27,12 @@ sys::NotifyIconDataA TrayIconData::ToRecord() const {
     return record;
 }
 
-void DesignMenu(tk::Menu& menu, std::function<void()> onOptions, std::function<void()> onClose,
-                std::function<void()> onAbout) {
+void DesignMenu(tk::Menu& menu, MenuActions actions) {
     menu.items = {
-        {"mnuOptions", "&Opciones", std::move(onOptions)},
-        {"mnuClose", "&Cerrar", std::move(onClose)},
+        {"mnuOptions", "&Opciones", std::move(actions.options)},
+        {"mnuClose", "&Cerrar", std::move(actions.close)},
         {"Sep1", "-", nullptr},
-        {"mnuAboutme", "Sobre el autor", std::move(onAbout)},
+        {"mnuAboutme", "Sobre el autor", std::move(actions.about)},
     };
 }
 

@@ -26,10 +26,16 @@ extern const char* const kWelcomeTitle;  // "Talvora"
 extern const char* const kWelcomeText;   // where the panel is, what the icon opens
 constexpr uint32_t kWelcomeTimeoutMs = 15000;  // kept by Windows XP; later shells choose
 
+// What the items of the panel's hidden menu do.
+struct MenuActions {
+    std::function<void()> options;  // "&Opciones"
+    std::function<void()> close;    // "&Cerrar"
+    std::function<void()> about;    // "Sobre el autor"
+};
+
 // The panel's hidden menu: "&Opciones", "&Cerrar", a separator,
 // "Sobre el autor".
-void DesignMenu(tk::Menu& menu, std::function<void()> onOptions, std::function<void()> onClose,
-                std::function<void()> onAbout);
+void DesignMenu(tk::Menu& menu, MenuActions actions);
 
 // The mouse message that a callback carries in X, times the factor.
 int32_t MouseMessage(float x, float twipsPerPixelX);
