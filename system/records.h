@@ -70,6 +70,9 @@ constexpr uint32_t kNimModify = 1;
 constexpr uint32_t kNimDelete = 2;
 constexpr uint32_t kNifInfo = 0x10;   // the balloon's fields are set
 constexpr uint32_t kNiifInfo = 1;     // the balloon's "information" icon
+// Held back while the user is in quiet time or Focus assist (Windows 7
+// and later; earlier shells ignore it).
+constexpr uint32_t kNiifRespectQuietTime = 0x80;
 
 constexpr Handle kHkeyCurrentUser = 0x80000001u;
 constexpr Handle kHkeyLocalMachine = 0x80000002u;

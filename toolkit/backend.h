@@ -31,7 +31,7 @@ public:
     virtual ~FormPeer() = default;
     virtual void Sync(Prop prop) = 0;
     virtual sys::Handle Handle() const = 0;
-    virtual sys::Handle IconHandle() const = 0;
+    virtual sys::Handle IconHandle(IconSize size) const = 0;
     virtual std::unique_ptr<ControlPeer> CreateControl(Control& control) = 0;
     // Whether a shown window of anyone's stands above this one and overlaps
     // it, one that raising this one would put below it (not a topmost one).

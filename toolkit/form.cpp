@@ -196,9 +196,9 @@ void Form::YieldActivation() {
     if (peer_) peer_->YieldActivation();
 }
 
-sys::Handle Form::IconHandle() {
+sys::Handle Form::IconHandle(IconSize size) {
     Realize(false);
-    return peer_ ? peer_->IconHandle() : 0;
+    return peer_ ? peer_->IconHandle(size) : 0;
 }
 
 void Form::PopupMenu(Menu& menu) {

@@ -61,6 +61,10 @@ enum class ControlKind { CommandButton, CheckBox, Label, TextBox, ListBox, Pictu
 // Why a window is being unloaded, as QueryUnload is told.
 enum class UnloadMode { FromControlMenu = 0, FromCode = 1, AppWindows = 2, TaskManager = 3 };
 
+// A window's icon: the large one (Alt+Tab, the about window) or the small
+// one drawn for the caption and the notification area.
+enum class IconSize { Large, Small };
+
 // Message box buttons and answers.
 constexpr int kMbOkOnly = 0;
 constexpr int kIdOk = 1;

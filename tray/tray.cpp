@@ -10,10 +10,11 @@ namespace tray {
 const char* const kTip = "Thanks Moxi!";
 const char* const kWelcomeTitle = "Talvora";
 // Plain ASCII: the call is ANSI, and these letters are the same in every
-// code page.
+// code page. Said as the program's other texts say things: in its own
+// voice, to "tu".
 const char* const kWelcomeText =
-    "Lleve el puntero a la esquina inferior derecha de la pantalla para abrir o cerrar la bandeja del CD. "
-    "Haga doble clic en este icono para ver las opciones.";
+    "Estoy en la esquina inferior derecha de la pantalla: lleva el puntero alli y aparezco para abrir o "
+    "cerrar la bandeja del CD. Haz doble clic en este icono para ver las opciones.";
 
 sys::NotifyIconDataA TrayIconData::ToRecord() const {
     sys::NotifyIconDataA record{};
@@ -87,7 +88,7 @@ void Icon::ShowWelcome() {
     std::strncpy(data.szInfo, kWelcomeText, sizeof data.szInfo - 1);
     std::strncpy(data.szInfoTitle, kWelcomeTitle, sizeof data.szInfoTitle - 1);
     data.uTimeout = kWelcomeTimeoutMs;
-    data.dwInfoFlags = sys::kNiifInfo;
+    data.dwInfoFlags = sys::kNiifInfo | sys::kNiifRespectQuietTime;
     system_.ShellNotifyIconV2(sys::kNimModify, &data);
 }
 

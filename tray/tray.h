@@ -24,7 +24,9 @@ constexpr int32_t kRightButtonUp = 517;
 // The balloon of the very first start.
 extern const char* const kWelcomeTitle;  // "Talvora"
 extern const char* const kWelcomeText;   // where the panel is, what the icon opens
-constexpr uint32_t kWelcomeTimeoutMs = 15000;  // kept by Windows XP; later shells choose
+// Kept by Windows 2000 and XP only; from Vista on the shell decides how
+// long a notification stays.
+constexpr uint32_t kWelcomeTimeoutMs = 15000;
 
 // What the items of the panel's hidden menu do.
 struct MenuActions {
@@ -41,7 +43,9 @@ void DesignMenu(tk::Menu& menu, MenuActions actions);
 int32_t MouseMessage(float x, float twipsPerPixelX);
 
 // The icon, known to the platform by the window that receives its
-// callbacks (Pichook) and its id; its picture is the options window's.
+// callbacks (Pichook) and its id; its picture is the options window's
+// small image (SM_CXSMICON), drawn for that size: the shell would shrink
+// the large one.
 class Icon {
 public:
     using HandleGetter = std::function<sys::Handle()>;

@@ -27,8 +27,11 @@ TEST_F(Tray, StartupAddsTheRecordAsDesigned) {
     EXPECT_EQ(r.uID, 1u);
     EXPECT_EQ(r.uFlags, 7u);
     EXPECT_EQ(r.uCallbackMessage, 512u);
-    EXPECT_EQ(r.hIcon, form2().IconHandle());
-    EXPECT_NE(r.hIcon, form1().IconHandle());
+    // The options window's picture, in its small image: the notification
+    // area shows 16 pixels (SM_CXSMICON), and shrinks a larger one.
+    EXPECT_EQ(r.hIcon, form2().IconHandle(tk::IconSize::Small));
+    EXPECT_NE(r.hIcon, form2().IconHandle(tk::IconSize::Large));
+    EXPECT_NE(r.hIcon, form1().IconHandle(tk::IconSize::Small));
     std::string tip(r.szTip, sizeof r.szTip);
     EXPECT_EQ(tip, std::string("Thanks Moxi!") + '\0' + std::string(51, ' '));
     EXPECT_FALSE(form1().Visible());
@@ -50,7 +53,8 @@ TEST_F(Tray, TheFirstStartAloneShowsTheWelcomeBalloonAfterTheAdd) {
     EXPECT_EQ(b.hWnd, form1().Pichook.hWnd());
     EXPECT_EQ(b.uID, 1u);
     EXPECT_EQ(b.uFlags, 0x10u);  // the balloon only: icon, tip and callback stay
-    EXPECT_EQ(b.dwInfoFlags, 1u);
+    EXPECT_EQ(b.dwInfoFlags & 0x0Fu, 1u);  // the information icon
+    EXPECT_EQ(b.dwInfoFlags & 0x80u, 0x80u) << "held back in quiet time and Focus assist";
     EXPECT_GE(b.uTimeout, 10000u);  // the least Windows XP keeps a balloon
     ASSERT_EQ(system.balloons.size(), 1u);
     EXPECT_EQ(system.balloons[0].first, "Talvora");
@@ -75,6 +79,17 @@ TEST_F(Tray, TheFirstStartAloneShowsTheWelcomeBalloonAfterTheAdd) {
     held.Start();
     EXPECT_EQ(held.system.icons.size(), 1u);
     EXPECT_TRUE(held.system.largeIconCalls.empty());
+
+    // Defaults that cannot be stored (a full disk) make every start a first
+    // start: the balloon would come at each one, so it comes at none.
+    for (int start = 0; start < 2; ++start) {
+        ProgramFixture full;
+        full.system.fullFolders.insert("c:\\program files\\talvora\\");
+        full.Start();
+        EXPECT_EQ(full.system.Calls("WritePrivateProfileString").size(), 3u) << "a first start each time";
+        EXPECT_EQ(full.system.icons.size(), 1u);
+        EXPECT_TRUE(full.system.largeIconCalls.empty()) << "start " << start;
+    }
 }
 
 TEST_F(Tray, CallbacksAreDecodedFromX) {
@@ -143,7 +158,7 @@ TEST_F(Tray, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
     system.icons.clear();  // the taskbar restarted and forgot it
     backend.Run([&] { runtime.onTaskbarCreated(); });
     EXPECT_EQ(system.icons.size(), 1u);
-    EXPECT_EQ(system.iconCalls.back().hIcon, form2().IconHandle());
+    EXPECT_EQ(system.iconCalls.back().hIcon, form2().IconHandle(tk::IconSize::Small));
 
     ProgramFixture off;
     off.system.files[kPath] =

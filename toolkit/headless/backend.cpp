@@ -34,7 +34,7 @@ public:
     }
     void Sync(Prop) override { ++backend_.peerSyncs_; }
     sys::Handle Handle() const override { return handle_; }
-    sys::Handle IconHandle() const override { return handle_ + 1; }
+    sys::Handle IconHandle(IconSize size) const override { return handle_ + (size == IconSize::Small ? 2 : 1); }
     bool Covered() const override { return backend_.covered_; }
     void YieldActivation() override {
         if (backend_.foreground_ != handle_) return;
