@@ -1,6 +1,7 @@
 #include "panel/slide.h"
 
 #include <cstdint>
+#include <string>
 
 #include "panel/form1.h"
 
@@ -15,7 +16,51 @@ void PlaceTop(Form1& form, float screenHeight) {
     form.SetTop(static_cast<float>(static_cast<int64_t>(form.PanelBaseTop) - kStartOffset));
 }
 
+// A mouse button held: a drag (a window's size, a file, a selection)
+// that has reached the corner.
+bool ButtonHeld(sys::System& system) {
+    for (int32_t button : {sys::kVkLButton, sys::kVkRButton, sys::kVkMButton})
+        if (system.AsyncKeyState(button) < 0) return true;
+    return false;
+}
+
+// Whether the corner does nothing although the pointer is in it. Over a
+// full-screen program (a game that hides the pointer and sends it there,
+// a video, a presentation) the panel would come up over it, and a game in
+// exclusive full screen can lose its screen to it: a docked panel slides
+// out. While a button is held, a panel out of view stays out, so as not to
+// come up over what is being dragged; one in view (or coming in) stays, as
+// the user may be pressing "&A". Asked only in the corner, so the poll at
+// rest asks nothing more; the button only where it matters, the cheaper.
+bool HeldBack(Form1& form, const Corner& corner, float screenWidth) {
+    bool inView = form.PanelLeftValue() < screenWidth && !form.Timer3.Enabled();
+    if (!inView && ButtonHeld(form.system)) return true;
+    return FullScreenInFront(form.system, form.hWnd(), corner.monitor);
+}
+
 }  // namespace
+
+bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect& monitor) {
+    uint32_t state = 0;
+    if (system.UserNotificationState(&state) &&
+        (state == sys::kQunsBusy || state == sys::kQunsRunningD3dFullScreen || state == sys::kQunsPresentationMode))
+        return true;
+    sys::Handle front = system.ForegroundWindow();
+    if (front == 0 || front == own) return false;
+    // A maximized window keeps its caption: the corner works over it.
+    if ((system.WindowStyle(front) & sys::kWsCaption) == sys::kWsCaption) return false;
+    sys::Rect r;
+    if (!system.WindowRect(front, &r)) return false;
+    if (r.left > monitor.left || r.top > monitor.top || r.right < monitor.right || r.bottom < monitor.bottom)
+        return false;
+    // A click on the desktop makes its window the foreground one, and it
+    // covers the monitor without a caption.
+    if (front == system.DesktopWindow() || front == system.ShellWindow()) return false;
+    char name[32] = {};
+    system.ClassName(front, name, sizeof name);
+    std::string cls(name);
+    return cls != "Progman" && cls != "WorkerW";
+}
 
 void Place(Form1& form) {
     tk::Runtime& rt = form.GetRuntime();
@@ -59,7 +104,8 @@ void Poll(Form1& form) {
     }
     Corner corner{workRight, h, rt.ScreenBounds()};
     if (InCorner(form.CursorPos.x, form.CursorPos.y, corner, rt.TwipsPerPixelX(), rt.TwipsPerPixelY(), form.Width(),
-                 form.Height())) {
+                 form.Height()) &&
+        !HeldBack(form, corner, w)) {
         // Raising changes nothing only for the active panel with no window
         // over it: a window shown above it without taking the activation (a
         // notification, a tooltip) leaves it active, so ask which stand over it.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "system/system.h"
 #include "toolkit/toolkit.h"
 
 class Form1;
@@ -41,5 +42,11 @@ struct Corner {
 // Whether the pointer (pixels) is in the corner for a panel of the given
 // outer size (twips), at the given factors.
 bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, float formW, float formH);
+
+// Whether the foreground window is a full-screen program's on the monitor
+// (pixels): no caption and covering the whole monitor, and neither the
+// desktop nor the shell's own desktop windows nor `own`; or, where the
+// shell tells (Vista on), a full-screen, Direct3D or presentation state.
+bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect& monitor);
 
 }  // namespace slide

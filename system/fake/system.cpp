@@ -558,4 +558,52 @@ long FakeSystem::SetRegValue(Handle key, const char* valueName, uint32_t type, c
     return kErrorSuccess;
 }
 
+// --- other programs' windows and the mouse
+
+Handle FakeSystem::ForegroundWindow() {
+    questions.push_back("GetForegroundWindow()");
+    return foreground;
+}
+
+uint32_t FakeSystem::WindowStyle(Handle window) {
+    questions.push_back("GetWindowLong(" + Hex(window) + ", GWL_STYLE)");
+    auto it = windows.find(window);
+    return it == windows.end() ? 0 : it->second.style;
+}
+
+bool FakeSystem::WindowRect(Handle window, Rect* rect) {
+    questions.push_back("GetWindowRect(" + Hex(window) + ")");
+    auto it = windows.find(window);
+    if (it == windows.end()) return false;
+    *rect = it->second.rect;
+    return true;
+}
+
+uint32_t FakeSystem::ClassName(Handle window, char* buffer, uint32_t size) {
+    questions.push_back("GetClassName(" + Hex(window) + ")");
+    auto it = windows.find(window);
+    if (it == windows.end() || size == 0) return 0;
+    // As the platform: cut to the buffer, NUL-terminated.
+    size_t n = std::min<size_t>(it->second.className.size(), size - 1);
+    std::memcpy(buffer, it->second.className.data(), n);
+    buffer[n] = '\0';
+    return static_cast<uint32_t>(n);
+}
+
+Handle FakeSystem::ShellWindow() { return shellWindow; }
+
+Handle FakeSystem::DesktopWindow() { return desktopWindow; }
+
+bool FakeSystem::UserNotificationState(uint32_t* state) {
+    questions.push_back("SHQueryUserNotificationState()");
+    if (!notificationState) return false;
+    *state = *notificationState;
+    return true;
+}
+
+int16_t FakeSystem::AsyncKeyState(int32_t key) {
+    questions.push_back("GetAsyncKeyState(" + std::to_string(key) + ")");
+    return keysDown.count(key) ? static_cast<int16_t>(0x8000) : 0;
+}
+
 }  // namespace sys

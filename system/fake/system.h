@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +77,14 @@ public:
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) override;
+    Handle ForegroundWindow() override;
+    uint32_t WindowStyle(Handle window) override;
+    bool WindowRect(Handle window, Rect* rect) override;
+    uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
+    Handle ShellWindow() override;
+    Handle DesktopWindow() override;
+    bool UserNotificationState(uint32_t* state) override;
+    int16_t AsyncKeyState(int32_t key) override;
 
     // --- what tests set
     Point cursor;
@@ -125,6 +134,26 @@ public:
     std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
     // The longest path the platform's file calls take, in UTF-16 units.
     size_t maxPath = 259;
+
+    // Other programs' windows as the platform describes them, the one in
+    // the foreground (0: none), the shell's desktop window and the desktop.
+    struct Window {
+        Rect rect;
+        uint32_t style = 0;
+        std::string className;
+    };
+    std::map<Handle, Window> windows;
+    Handle foreground = 0;
+    Handle shellWindow = 0x20010;
+    Handle desktopWindow = 0x20000;
+    // SHQueryUserNotificationState's answer; absent where the function is
+    // not there (before Vista). 5: QUNS_ACCEPTS_NOTIFICATIONS.
+    std::optional<uint32_t> notificationState = 5;
+    // Keys and mouse buttons held down (virtual-key codes).
+    std::set<int32_t> keysDown;
+    // The questions asked of those windows, of the shell and of the keys,
+    // in order (they change nothing, so they stay out of the log).
+    std::vector<std::string> questions;
 
     // --- what tests read
     std::vector<std::string> log;
