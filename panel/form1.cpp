@@ -32,6 +32,7 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
       Timer1(AddTimer("Timer1", 10, true)),
       Timer2(AddTimer("Timer2", 1, false)),
       Timer3(AddTimer("Timer3", 1, false)),
+      TimerIcon(AddTimer("TimerIcon", tray::kRetryMs, false)),
       mnuFile(AddMenu("mnuFile", "&File", false)) {
     caption = "Talvora";
     border = tk::BorderStyle::None;
@@ -57,6 +58,7 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
     Timer1.onTimer = [this] { slide::Poll(*this); };
     Timer2.onTimer = [this] { slide::SlideInStep(*this); };
     Timer3.onTimer = [this] { slide::SlideOutStep(*this); };
+    trayIcon.UseRetryTimer(TimerIcon);
 
     tray::MenuActions menu;
     menu.options = [this] { onOptions(); };

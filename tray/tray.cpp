@@ -44,6 +44,11 @@ int32_t MouseMessage(float x, float twipsPerPixelX) {
 Icon::Icon(sys::System& system, HandleGetter window, HandleGetter picture)
     : system_(system), window_(std::move(window)), picture_(std::move(picture)) {}
 
+void Icon::UseRetryTimer(tk::Timer& timer) {
+    retryTimer_ = &timer;
+    timer.onTimer = [this] { Retry(); };
+}
+
 void Icon::Put(TrayIconData& record) {
     record.cbSize = sizeof(sys::NotifyIconDataA);
     record.hWnd = window_();
@@ -53,7 +58,40 @@ void Icon::Put(TrayIconData& record) {
     record.hIcon = picture_();
     record.szTip = tk::FixedString(std::string(kTip) + '\0', TrayIconData::kTipLength);
     sys::NotifyIconDataA data = record.ToRecord();
-    system_.ShellNotifyIcon(sys::kNimAdd, &data);
+    if (system_.ShellNotifyIcon(sys::kNimAdd, &data)) {
+        present_ = true;
+        StopRetrying();
+        if (welcomePending_) Welcome();
+        return;
+    }
+    // Refused while the shell has it (an accept adds it again): nothing to
+    // mend. Otherwise the notification area may not be ready (at logon),
+    // or was too slow to answer: tried again, without a word to the user.
+    if (present_ || !retryTimer_) return;
+    pending_ = data;
+    retriesLeft_ = kRetries;
+    retryTimer_->SetInterval(kRetryMs);
+    retryTimer_->SetEnabled(true);
+}
+
+void Icon::Retry() {
+    if (!shown || retriesLeft_ <= 0) return StopRetrying();
+    --retriesLeft_;
+    // An add that timed out may have landed: a modify finds it, and only
+    // otherwise is it added, so that there is never a second icon.
+    sys::NotifyIconDataA data = pending_;
+    if (system_.ShellNotifyIcon(sys::kNimModify, &data) || system_.ShellNotifyIcon(sys::kNimAdd, &data)) {
+        present_ = true;
+        StopRetrying();
+        if (welcomePending_) Welcome();
+        return;
+    }
+    if (retriesLeft_ <= 0) StopRetrying();
+}
+
+void Icon::StopRetrying() {
+    retriesLeft_ = 0;
+    if (retryTimer_) retryTimer_->SetEnabled(false);
 }
 
 void Icon::Add(TrayIconData& record, tk::Form& adder) {
@@ -71,6 +109,9 @@ void Icon::Add(TrayIconData& record, tk::Form& adder) {
 }
 
 void Icon::Remove(TrayIconData& record) {
+    StopRetrying();
+    welcomePending_ = false;
+    present_ = false;
     record.cbSize = sizeof(sys::NotifyIconDataA);
     record.hWnd = window_();
     record.uID = kIconId;
@@ -80,6 +121,16 @@ void Icon::Remove(TrayIconData& record) {
 }
 
 void Icon::ShowWelcome() {
+    // Over an icon still to come, the balloon would be lost.
+    if (!present_ && retriesLeft_ > 0) {
+        welcomePending_ = true;
+        return;
+    }
+    Welcome();
+}
+
+void Icon::Welcome() {
+    welcomePending_ = false;
     sys::NotifyIconDataV2A data{};
     data.cbSize = sizeof data;
     data.hWnd = window_();
@@ -93,6 +144,9 @@ void Icon::ShowWelcome() {
 }
 
 void Icon::OnTaskbarCreated(TrayIconData& record) {
+    // A new shell has none of the old one's icons.
+    present_ = false;
+    StopRetrying();
     if (shown) Put(record);
 }
 

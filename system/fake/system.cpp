@@ -367,10 +367,20 @@ bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) 
     auto id = std::make_pair(data->hWnd, data->uID);
     if (message == kNimAdd) {
         if (!trayAvailable || icons.count(id)) return false;
+        if (addsRefused > 0) {
+            --addsRefused;
+            return false;
+        }
         icons.insert(id);
+        if (addsTimingOut > 0) {
+            --addsTimingOut;
+            return false;
+        }
         return true;
     }
     if (message == kNimDelete) return icons.erase(id) > 0;
+    // A modify changes an icon that is there, and fails for one that is not.
+    if (message == kNimModify) return trayAvailable && icons.count(id) > 0;
     return false;
 }
 

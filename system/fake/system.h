@@ -109,6 +109,11 @@ public:
     std::string userName = "usuario";
     std::string computerName = "EQUIPO";
     bool trayAvailable = true;
+    // A shell not ready yet (at logon): the next adds are refused.
+    int addsRefused = 0;
+    // A shell too busy to answer in time: the next adds land all the same,
+    // and report a failure.
+    int addsTimingOut = 0;
     // Roots whose keys cannot be created or written.
     std::set<Handle> readOnlyRoots;
     // Files by their path as given, in UTF-8 (the null file name is

@@ -207,3 +207,66 @@ TEST_F(Tray, TheShellsMessageIsLetThroughTheFilterBeforeTheFirstAdd) {
         EXPECT_EQ(tk::HeadlessBackend::kTaskbarCreated, f.runtime.TaskbarCreatedBroadcast().message);
     }
 }
+
+TEST_F(Tray, AnAddTheShellRefusesOrAnswersTooLateIsTriedAgainForAMinute) {
+    auto count = [](const ProgramFixture& f, const char* what) {
+        size_t n = 0;
+        for (const std::string& line : f.system.log)
+            if (line.rfind(std::string("Shell_NotifyIcon(") + what + ",", 0) == 0) ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        int refused, timingOut;
+        bool available;
+        size_t adds, modifies;  // 88-byte calls after two minutes
+        bool shown;
+    } cases[] = {
+        // Each try: a modify (an add that timed out may have landed), then an add.
+        {"a shell ready at the fourth try", 3, 0, true, 4, 3, true},
+        {"an add that timed out but landed: found by the modify", 0, 1, true, 1, 1, true},
+        {"no notification area for a minute: twelve tries, then quiet", 0, 0, false, 13, 12, false},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.addsRefused = c.refused;
+        f.system.addsTimingOut = c.timingOut;
+        f.system.trayAvailable = c.available;
+        f.Start();
+        EXPECT_FALSE(f.form1().Visible()) << c.what;
+        EXPECT_FALSE(f.runtime.TaskVisible()) << "hidden as after any add: " << c.what;
+        f.backend.Advance(120000);
+        EXPECT_EQ(count(f, "NIM_ADD"), c.adds) << c.what;
+        EXPECT_EQ(f.system.iconCalls.size() - count(f, "NIM_ADD"), c.modifies) << c.what;
+        EXPECT_EQ(f.system.icons.size(), c.shown ? 1u : 0u) << "never a second icon: " << c.what;
+        // The first start's balloon over the icon once it is there.
+        EXPECT_EQ(f.system.balloons.size(), c.shown ? 1u : 0u) << c.what;
+        EXPECT_TRUE(f.backend.MessageBoxes().empty()) << "nothing said: " << c.what;
+        EXPECT_FALSE(f.form1().TimerIcon.Enabled()) << c.what;
+        size_t calls = f.system.log.size();
+        f.backend.Advance(60000);
+        EXPECT_EQ(f.system.log.size(), calls) << "no more tries: " << c.what;
+    }
+
+    // The taskbar created meanwhile: its add is made afresh, and the tries end.
+    ProgramFixture late;
+    late.system.addsRefused = 1000;
+    late.Start();
+    late.backend.Advance(5000);
+    late.system.addsRefused = 0;
+    late.backend.Run([&] { late.runtime.onTaskbarCreated(); });
+    EXPECT_EQ(late.system.icons.size(), 1u);
+    size_t calls = late.system.log.size();
+    late.backend.Advance(60000);
+    EXPECT_EQ(late.system.log.size(), calls);
+
+    // The icon taken away meanwhile (the options' box cleared): no more tries.
+    ProgramFixture removed;
+    removed.system.trayAvailable = false;
+    removed.Start();
+    removed.backend.Run([&] { removed.program.trayIcon.Remove(removed.form1().trayIconData); });
+    removed.system.trayAvailable = true;
+    removed.backend.Advance(60000);
+    EXPECT_TRUE(removed.system.icons.empty());
+    EXPECT_EQ(count(removed, "NIM_ADD"), 1u);
+}
