@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -412,15 +413,20 @@ TEST_F(Slide, ParkedAfterAClickThePanelHandsTheActivationBack) {
     // "&A" again). Wine cannot show this: it unmaps such a window and makes
     // the desktop the foreground. The headless backend keeps the
     // activation as Windows does.
-    const sys::Handle editor = 0x7001, browser = 0x7002;
+    const sys::Handle editor = 0x7001, browser = 0x7002, taskbar = 0x7003;
     struct Case {
         const char* what;
         std::vector<sys::Handle> below;  // other programs' shown windows, top first
         sys::Handle heir;
+        std::set<sys::Handle> tools = {};  // those of them that are tool windows
     } cases[] = {
         {"back to the window the user was in", {browser, editor}, editor},
         {"that one closed meanwhile: the next one below", {browser}, browser},
         {"no window left: the desktop", {}, 0},
+        // The keys never go to a window where the user does not type.
+        {"a tool window just below (the taskbar, a palette): the next one", {taskbar, browser}, browser, {taskbar}},
+        {"only a tool window left: the desktop", {taskbar}, 0, {taskbar}},
+        {"the window active before was a palette: the next one", {editor, browser}, browser, {editor}},
     };
     for (const Case& c : cases) {
         ProgramFixture f;
@@ -432,6 +438,7 @@ TEST_F(Slide, ParkedAfterAClickThePanelHandsTheActivationBack) {
         f.backend.Activate(f.form1());  // the click on "&A" activates the panel
         ASSERT_TRUE(f.backend.UserClick(f.form1().Command1));
         f.backend.windowsBelow = c.below;
+        f.backend.toolWindows = c.tools;
         f.backend.Advance(100);  // docked, it keeps the activation and the keys
         EXPECT_TRUE(f.form1().Active()) << c.what;
         f.PointerAway();
@@ -441,6 +448,27 @@ TEST_F(Slide, ParkedAfterAClickThePanelHandsTheActivationBack) {
         EXPECT_EQ(f.backend.Foreground(), c.heir) << c.what;
         EXPECT_EQ(f.system.Calls("mciSendString").size(), 1u) << c.what;
     }
+}
+
+TEST_F(Slide, ThePanelHandsOnTheActivationOnlyWhileItIsTheForegroundWindow) {
+    // The user clicks another program while the panel slides out; Windows
+    // moves the foreground at once and tells the panel's thread at its next
+    // message, while the loop may already run the slide-out's tick: the
+    // panel still reads as active, and must take the foreground from no one.
+    const sys::Handle editor = 0x7001, browser = 0x7002;
+    PointerInCorner();
+    Start();
+    backend.ActivateOutside(editor);
+    backend.Advance(100);
+    backend.Activate(form1());
+    backend.windowsBelow = {browser, editor};
+    PointerAway();
+    backend.Advance(12);  // sliding out
+    ASSERT_LT(form1().Left(), ScreenW());
+    backend.ForegroundMovesUntold(browser);
+    backend.Advance(200);
+    ASSERT_GE(form1().Left(), ScreenW());
+    EXPECT_EQ(backend.Foreground(), browser) << "neither back to the editor nor to the desktop";
 }
 
 TEST_F(Slide, ThePanelParkedWhileAnotherWindowIsActiveActivatesNothing) {

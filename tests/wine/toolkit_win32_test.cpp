@@ -523,3 +523,41 @@ TEST_F(Win32BackendTest, YieldingTheActivationGoesBackToTheWindowActiveBefore) {
     EXPECT_EQ(GetForegroundWindow(), below);
     DestroyWindow(below);
 }
+
+TEST_F(Win32BackendTest, YieldingTheActivationPassesOverToolWindowsAndNeverKeepsIt) {
+    auto make = [](DWORD ex, DWORD style, const char* title) {
+        HWND h = CreateWindowExA(ex, "STATIC", title, style, 20, 20, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(h, SW_SHOWNOACTIVATE);
+        return h;
+    };
+    HWND plain = make(0, WS_OVERLAPPEDWINDOW, "plain");
+    HWND palette = make(WS_EX_TOOLWINDOW, WS_POPUP, "palette");
+    auto form = Load([&](TestForm& f) {
+        f.border = tk::BorderStyle::None;
+        f.showInTaskbar = false;
+        f.design = {0, 0, 780, 1665};
+        f.AddCommandButton("Command1", {0, 240, 255, 375}).SetCaption("&A");
+    });
+    form->SetVisible(true);
+    HWND window = Hwnd(form->hWnd());
+
+    // Active before the form and just below it: a floating palette, where
+    // the user does not type. The keys go to the plain window under it.
+    ASSERT_TRUE(SetForegroundWindow(palette));
+    ASSERT_TRUE(SetForegroundWindow(window));
+    ASSERT_TRUE(PumpUntil([&] { return form->Active(); }));
+    ASSERT_EQ(GetWindow(window, GW_HWNDNEXT), palette);
+    form->YieldActivation();
+    EXPECT_TRUE(PumpUntil([&] { return !form->Active(); }));
+    EXPECT_EQ(GetForegroundWindow(), plain);
+
+    // No window left to take it: the form does not stay the foreground one.
+    DestroyWindow(plain);
+    DestroyWindow(palette);
+    ASSERT_TRUE(SetForegroundWindow(window));
+    ASSERT_TRUE(PumpUntil([&] { return form->Active(); }));
+    form->YieldActivation();
+    EXPECT_TRUE(PumpUntil([&] { return !form->Active(); }));
+    EXPECT_NE(GetForegroundWindow(), window);
+}
