@@ -16,6 +16,19 @@ void PlaceTop(Form1& form, float screenHeight) {
     form.SetTop(static_cast<float>(static_cast<int64_t>(form.PanelBaseTop) - kStartOffset));
 }
 
+// The corner monitor's right and bottom edges in twips, without its work
+// area: what placing and sliding out need.
+Corner Edges(const tk::Runtime& runtime) {
+    tk::ScreenMetrics m = runtime.Screen();
+    tk::PixelRect b = CornerMonitor(m.monitors).bounds;
+    Corner corner;
+    corner.bottom = tk::PixelsToTwips(b.bottom, m.twipsPerPixelY);
+    corner.monitor = b;
+    corner.right = tk::PixelsToTwips(b.right, m.twipsPerPixelX);
+    corner.workRight = corner.right;
+    return corner;
+}
+
 // A mouse button held: a drag (a window's size, a file, a selection)
 // that has reached the corner.
 bool ButtonHeld(sys::System& system) {
@@ -40,6 +53,32 @@ bool HeldBack(Form1& form, const Corner& corner, float screenWidth) {
 
 }  // namespace
 
+tk::Monitor CornerMonitor(const std::vector<tk::Monitor>& monitors) {
+    if (monitors.empty()) return tk::Monitor{tk::PixelRect{0, 0, 1024, 768}, 0};
+    const tk::Monitor* corner = &monitors.front();
+    for (const tk::Monitor& m : monitors) {
+        const tk::PixelRect& b = m.bounds;
+        const tk::PixelRect& c = corner->bounds;
+        if (b.right > c.right || (b.right == c.right && b.bottom > c.bottom)) corner = &m;
+    }
+    return *corner;
+}
+
+Corner FindCorner(const tk::Runtime& runtime) {
+    tk::ScreenMetrics m = runtime.Screen();
+    tk::Monitor monitor = CornerMonitor(m.monitors);
+    const tk::PixelRect& b = monitor.bounds;
+    int32_t workRight = runtime.WorkArea(monitor).right;
+    // A work area that does not end inside the monitor tells nothing.
+    if (workRight <= b.left || workRight > b.right) workRight = b.right;
+    Corner corner;
+    corner.workRight = tk::PixelsToTwips(workRight, m.twipsPerPixelX);
+    corner.bottom = tk::PixelsToTwips(b.bottom, m.twipsPerPixelY);
+    corner.monitor = b;
+    corner.right = tk::PixelsToTwips(b.right, m.twipsPerPixelX);
+    return corner;
+}
+
 bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect& monitor) {
     uint32_t state = 0;
     if (system.UserNotificationState(&state) &&
@@ -63,10 +102,10 @@ bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect
 }
 
 void Place(Form1& form) {
-    tk::Runtime& rt = form.GetRuntime();
-    form.PanelLeft = rt.ScreenWidth();
+    Corner corner = Edges(form.GetRuntime());
+    form.PanelLeft = corner.right;
     form.PlacedScreenWidth = *form.PanelLeft;
-    float screenHeight = rt.ScreenHeight();
+    float screenHeight = corner.bottom;
     form.SetLeft(*form.PanelLeft);
     PlaceTop(form, screenHeight);
 }
@@ -83,9 +122,10 @@ bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, fl
 void Poll(Form1& form) {
     tk::Runtime& rt = form.GetRuntime();
     form.system.GetCursorPos(&form.CursorPos);
-    float w = rt.ScreenWidth();
-    float h = rt.ScreenHeight();
-    float workRight = rt.WorkAreaRight();
+    Corner corner = FindCorner(rt);
+    float w = corner.right;
+    float h = corner.bottom;
+    float workRight = corner.workRight;
     // A screen that grew or shrank in height would leave the panel below
     // its bottom edge or far above the corner: placed again as at start-up.
     // Only once the placement stage has run: a slide step before it (while
@@ -102,7 +142,6 @@ void Poll(Form1& form) {
         }
         form.PlacedScreenWidth = w;
     }
-    Corner corner{workRight, h, rt.ScreenBounds()};
     if (InCorner(form.CursorPos.x, form.CursorPos.y, corner, rt.TwipsPerPixelX(), rt.TwipsPerPixelY(), form.Width(),
                  form.Height()) &&
         !HeldBack(form, corner, w)) {
@@ -123,12 +162,12 @@ void Poll(Form1& form) {
 }
 
 void SlideInStep(Form1& form) {
-    tk::Runtime& rt = form.GetRuntime();
+    Corner corner = FindCorner(form.GetRuntime());
     // The poll is always on, so each tick switches this timer off again:
     // each poll that arms it gives exactly one step, and the slide-in goes
     // at the poll's pace, whatever the 1 ms interval would allow.
     if (form.Timer1.Enabled()) form.Timer2.SetEnabled(false);
-    float bound = rt.WorkAreaRight() - form.Command1.Width();
+    float bound = corner.workRight - form.Command1.Width();
     if (form.PanelLeftValue() > bound) {
         form.PanelLeft = form.PanelLeftValue() - kStep;
         form.Move(*form.PanelLeft, form.Top(), form.Width(), form.Height());
@@ -138,11 +177,11 @@ void SlideInStep(Form1& form) {
 }
 
 void SlideOutStep(Form1& form) {
-    tk::Runtime& rt = form.GetRuntime();
+    float w = Edges(form.GetRuntime()).right;
     // A slide-in armed by the poll stops the slide-out at its next tick
     // (after this one step): a pointer back in the corner wins.
     if (form.Timer2.Enabled()) form.Timer3.SetEnabled(false);
-    if (form.PanelLeftValue() < rt.ScreenWidth()) {
+    if (form.PanelLeftValue() < w) {
         form.PanelLeft = form.PanelLeftValue() + kStep;
         form.Move(*form.PanelLeft, form.Top(), form.Command2.Width(), form.Height());
     } else {
@@ -151,7 +190,7 @@ void SlideOutStep(Form1& form) {
     // Parked beyond the edge the panel is out of the user's reach, but the
     // platform keeps it active (after a click on it): Enter would send its
     // door command again and the user's own window would stay inactive.
-    if (form.PanelLeftValue() >= rt.ScreenWidth() && form.Active()) form.YieldActivation();
+    if (form.PanelLeftValue() >= w && form.Active()) form.YieldActivation();
 }
 
 }  // namespace slide

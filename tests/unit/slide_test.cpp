@@ -111,7 +111,7 @@ TEST_F(Slide, CornerBoundsAreStrictAndNarrowWithThePanel) {
         bool in;
     } wide[] = {{922, 767, false}, {923, 767, true}, {1023, 607, false}, {1023, 608, true}, {923, 100, false}};
     for (const Case& c : wide) {
-        slide::Corner screen{ScreenW(), runtime.ScreenHeight(), runtime.ScreenBounds()};
+        slide::Corner screen = slide::FindCorner(runtime);
         EXPECT_EQ(slide::InCorner(c.x, c.y, screen, 15, 15, form1().Width(), form1().Height()),
                   c.in)
             << c.x << "," << c.y;
@@ -395,7 +395,7 @@ TEST_F(Slide, AScreenOfAnotherHeightPlacesThePanelsTopAgainAtTheNextPoll) {
         f.backend.Advance(20);
         f.backend.SetScreen(c.w, c.h, 96);
         f.backend.Advance(10);
-        float h = f.runtime.ScreenHeight();
+        float h = f.ScreenH();
         EXPECT_EQ(f.form1().Top(), f.SnapY(h - 1665 - 500)) << c.w << "x" << c.h;
         EXPECT_EQ(f.form1().PanelBaseTop, h - 1665);
         // And the panel docks in the new corner, once parked at its edge.
