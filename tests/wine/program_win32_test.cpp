@@ -370,3 +370,19 @@ TEST(RealProfile, StartupMatrixOnRealFiles) {
         EXPECT_EQ(out.fileAfter, c.fileAfter ? c.fileAfter : c.file) << c.what;
     }
 }
+
+TEST_F(RealWindows, TheNotificationIconIsTheOptionsWindowsSmallImage) {
+    // The shell shows SM_CXSMICON pixels and would shrink the 32-pixel
+    // image; the icon carries one drawn for the small size.
+    Start();
+    ASSERT_FALSE(system.iconCalls.empty());
+    HICON icon = reinterpret_cast<HICON>(static_cast<uintptr_t>(system.iconCalls.back().hIcon));
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bits{};
+    ASSERT_NE(GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bits, &bits), 0);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    EXPECT_EQ(bits.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(system.iconCalls.back().hIcon, program.form2->IconHandle(tk::IconSize::Small));
+}
