@@ -9,6 +9,7 @@
 #include "app/single_copy.h"
 #include "panel/slide.h"
 #include "program_fixture.h"
+#include "tests/common/fullscreen_cases.h"
 
 namespace {
 
@@ -609,4 +610,20 @@ TEST_F(Slide, AtRestThePollAsksNothingOfOtherWindowsNorOfTheButtons) {
     std::vector<std::string> want;
     for (int i = 0; i < 10; ++i) want.insert(want.end(), perPoll.begin(), perPoll.end());
     EXPECT_EQ(system.questions, want);
+}
+
+TEST(FullScreen, TheForegroundWindowAsTheFakeDescribesIt) {
+    // The same table runs on real windows under Wine (program_win32_test).
+    const tk::PixelRect monitor{0, 0, 1024, 768};
+    const sys::Handle front = 0x7100;
+    for (const FullScreenCase& c : FullScreenCases()) {
+        sys::FakeSystem system;
+        system.notificationState.reset();  // as Wine answers nothing more
+        int edge = c.maximized ? 4 : 0;    // a maximized frame reaches beyond each edge
+        system.windows[front] = {{-edge, -edge, 1024 + edge, 768 + edge - c.shortBy},
+                                 c.caption ? 0x10CF0000u : 0x90000000u, "TalvoToolFront"};
+        system.foreground = c.desktop ? system.desktopWindow : front;
+        if (c.desktop) system.windows[system.desktopWindow] = {{0, 0, 1024, 768}, 0x96000000u, "#32769"};
+        EXPECT_EQ(slide::FullScreenInFront(system, 0x10010, monitor), c.fullScreen) << c.what;
+    }
 }
