@@ -2,7 +2,8 @@
 // a log of readable lines, and imitates the platform where the program
 // depends on its behaviour: the pointer, the process list, initialization
 // files (kept in memory, parsed and written as the platform does), the
-// registry, names, regions and the notification area.
+// registry, names, regions, the notification area (a shell not ready yet,
+// or too slow to answer), other programs' windows and the mouse buttons.
 #pragma once
 
 #include <map>

@@ -6,8 +6,10 @@
 // scripted answers for message boxes and popup menus (a script may run
 // other events while "the box is open", as the real modal loops do),
 // ending the program (recorded; Runtime then unwinds with ProgramEnded),
-// and the user's clicks, access keys and close commands. An exception a
-// handler lets out goes on to the test.
+// the activation as Windows keeps it (other programs' windows below the
+// forms, tool windows among them, a foreground moved before the program is
+// told), and the user's clicks, access keys and close commands. An
+// exception a handler lets out goes on to the test.
 #pragma once
 
 #include <functional>
