@@ -78,6 +78,18 @@ protected:
         return form;
     }
 
+    // A shown borderless tool window with one button, as the panel is.
+    std::unique_ptr<TestForm> ShownPanel() {
+        auto form = Load([](TestForm& f) {
+            f.border = tk::BorderStyle::None;
+            f.showInTaskbar = false;
+            f.design = {0, 0, 780, 1665};
+            f.AddCommandButton("Command1", {0, 240, 255, 375}).SetCaption("&A");
+        });
+        form->SetVisible(true);
+        return form;
+    }
+
     // The limit only stops a hang, and holds on a busy machine.
     bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs = 20000) {
         return backend.PumpFor(timeoutMs, done);
@@ -496,13 +508,7 @@ TEST_F(Win32BackendTest, YieldingTheActivationGoesBackToTheWindowActiveBefore) {
     HWND earlier = plain("earlier");
     HWND below = plain("below");
     ASSERT_TRUE(SetForegroundWindow(earlier));
-    auto form = Load([&](TestForm& f) {
-        f.border = tk::BorderStyle::None;
-        f.showInTaskbar = false;
-        f.design = {0, 0, 780, 1665};
-        f.AddCommandButton("Command1", {0, 240, 255, 375}).SetCaption("&A");
-    });
-    form->SetVisible(true);
+    auto form = ShownPanel();
     HWND window = Hwnd(form->hWnd());
     SetWindowPos(below, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
@@ -540,13 +546,7 @@ TEST_F(Win32BackendTest, YieldingTheActivationPassesOverToolWindowsAndNeverKeeps
     };
     HWND plain = make(0, WS_OVERLAPPEDWINDOW, "plain");
     HWND palette = make(WS_EX_TOOLWINDOW, WS_POPUP, "palette");
-    auto form = Load([&](TestForm& f) {
-        f.border = tk::BorderStyle::None;
-        f.showInTaskbar = false;
-        f.design = {0, 0, 780, 1665};
-        f.AddCommandButton("Command1", {0, 240, 255, 375}).SetCaption("&A");
-    });
-    form->SetVisible(true);
+    auto form = ShownPanel();
     HWND window = Hwnd(form->hWnd());
 
     // Active before the form and just below it: a floating palette, where
