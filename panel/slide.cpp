@@ -85,6 +85,9 @@ bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect
         (state == sys::kQunsBusy || state == sys::kQunsRunningD3dFullScreen || state == sys::kQunsPresentationMode))
         return true;
     sys::Handle front = system.ForegroundWindow();
+    // Asked even while the panel reads as active: a program that has just
+    // taken the foreground (a game starting) may not have been told to this
+    // thread yet, and a raise then would take the foreground back from it.
     if (front == 0 || front == own) return false;
     // A maximized window keeps its caption: the corner works over it.
     if ((system.WindowStyle(front) & sys::kWsCaption) == sys::kWsCaption) return false;
