@@ -9,7 +9,7 @@
 Program::Program(tk::Runtime& rt, sys::System& sys)
     : runtime(rt),
       system(sys),
-      trayIcon(sys, [this] { return form1->Pichook.hWnd(); }, [this] { return form2->IconHandle(); }),
+      trayIcon(sys, [this] { return form1->Pichook.hWnd(); }, [this] { return form2->IconHandle(tk::IconSize::Small); }),
       form1([this] {
           auto form = std::make_unique<Form1>(runtime, system, trayIcon);
           form->onOptions = [this] { options::Show(form2.Get()); };

@@ -31,9 +31,11 @@ void Run(sys::System& system, Form1& form1, tk::FormSlot<Form2>& form2, tray::Ic
 
     // 6. The notification icon; the panel and the application hide. At the
     // very first start the icon tells where the program went: a new icon
-    // waits in the hidden overflow, and the panel beyond the edge.
+    // waits in the hidden overflow, and the panel beyond the edge. Only
+    // once the defaults are stored: where they cannot be, every start is a
+    // first start, and the balloon would come at each.
     trayIcon.Add(form1.trayIconData, form1);
-    if (loaded.firstRun) trayIcon.ShowWelcome();
+    if (loaded.firstRun && loaded.defaultsStored) trayIcon.ShowWelcome();
 }
 
 }  // namespace startup

@@ -32,6 +32,7 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
       Timer1(AddTimer("Timer1", 10, true)),
       Timer2(AddTimer("Timer2", 1, false)),
       Timer3(AddTimer("Timer3", 1, false)),
+      TimerIcon(AddTimer("TimerIcon", tray::kRetryMs, false)),
       mnuFile(AddMenu("mnuFile", "&File", false)) {
     caption = "Talvora";
     border = tk::BorderStyle::None;
@@ -57,14 +58,16 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
     Timer1.onTimer = [this] { slide::Poll(*this); };
     Timer2.onTimer = [this] { slide::SlideInStep(*this); };
     Timer3.onTimer = [this] { slide::SlideOutStep(*this); };
+    trayIcon.UseRetryTimer(TimerIcon);
 
-    tray::DesignMenu(
-        mnuFile, [this] { onOptions(); },
-        [this] {
-            trayIcon.Remove(trayIconData);
-            GetRuntime().End();
-        },
-        [this] { onAbout(); });
+    tray::MenuActions menu;
+    menu.options = [this] { onOptions(); };
+    menu.close = [this] {
+        trayIcon.Remove(trayIconData);
+        GetRuntime().End();
+    };
+    menu.about = [this] { onAbout(); };
+    tray::DesignMenu(mnuFile, std::move(menu));
     Pichook.onMouseMove = [this](int16_t, int16_t, float x, float) { OnTrayCallback(x); };
     onQueryUnload = [this](int&, tk::UnloadMode mode) {
         trayIcon.Remove(trayIconData);

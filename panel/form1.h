@@ -30,6 +30,7 @@ public:
     tk::Timer& Timer1;            // pointer poll
     tk::Timer& Timer2;            // slide-in step
     tk::Timer& Timer3;            // slide-out step
+    tk::Timer& TimerIcon;         // tries a refused notification-icon add again
     tk::Menu& mnuFile;
 
     // Slide controller. PanelLeft is empty until the panel is placed and

@@ -1,6 +1,7 @@
 #include "panel/slide.h"
 
 #include <cstdint>
+#include <string>
 
 #include "panel/form1.h"
 
@@ -15,13 +16,99 @@ void PlaceTop(Form1& form, float screenHeight) {
     form.SetTop(static_cast<float>(static_cast<int64_t>(form.PanelBaseTop) - kStartOffset));
 }
 
+// The corner monitor's right and bottom edges in twips, without its work
+// area: what placing and sliding out need.
+Corner Edges(const tk::Runtime& runtime) {
+    tk::ScreenMetrics m = runtime.Screen();
+    tk::PixelRect b = CornerMonitor(m.monitors).bounds;
+    Corner corner;
+    corner.bottom = tk::PixelsToTwips(b.bottom, m.twipsPerPixelY);
+    corner.monitor = b;
+    corner.right = tk::PixelsToTwips(b.right, m.twipsPerPixelX);
+    corner.workRight = corner.right;
+    return corner;
+}
+
+// A mouse button held: a drag (a window's size, a file, a selection)
+// that has reached the corner.
+bool ButtonHeld(sys::System& system) {
+    for (int32_t button : {sys::kVkLButton, sys::kVkRButton, sys::kVkMButton})
+        if (system.AsyncKeyState(button) < 0) return true;
+    return false;
+}
+
+// Whether the corner does nothing although the pointer is in it. Over a
+// full-screen program (a game that hides the pointer and sends it there,
+// a video, a presentation) the panel would come up over it, and a game in
+// exclusive full screen can lose its screen to it: a docked panel slides
+// out. While a button is held, a panel out of view stays out, so as not to
+// come up over what is being dragged; one in view (or coming in) stays, as
+// the user may be pressing "&A". Asked only in the corner, so the poll at
+// rest asks nothing more; the button only where it matters, the cheaper.
+bool HeldBack(Form1& form, const Corner& corner, float screenWidth) {
+    bool inView = form.PanelLeftValue() < screenWidth && !form.Timer3.Enabled();
+    if (!inView && ButtonHeld(form.system)) return true;
+    return FullScreenInFront(form.system, form.hWnd(), corner.monitor);
+}
+
 }  // namespace
 
+tk::Monitor CornerMonitor(const std::vector<tk::Monitor>& monitors) {
+    if (monitors.empty()) return tk::Monitor{tk::PixelRect{0, 0, 1024, 768}, 0};
+    const tk::Monitor* corner = &monitors.front();
+    for (const tk::Monitor& m : monitors) {
+        const tk::PixelRect& b = m.bounds;
+        const tk::PixelRect& c = corner->bounds;
+        if (b.right > c.right || (b.right == c.right && b.bottom > c.bottom)) corner = &m;
+    }
+    return *corner;
+}
+
+Corner FindCorner(const tk::Runtime& runtime) {
+    tk::ScreenMetrics m = runtime.Screen();
+    tk::Monitor monitor = CornerMonitor(m.monitors);
+    const tk::PixelRect& b = monitor.bounds;
+    int32_t workRight = runtime.WorkArea(monitor).right;
+    // A work area that does not end inside the monitor tells nothing.
+    if (workRight <= b.left || workRight > b.right) workRight = b.right;
+    Corner corner;
+    corner.workRight = tk::PixelsToTwips(workRight, m.twipsPerPixelX);
+    corner.bottom = tk::PixelsToTwips(b.bottom, m.twipsPerPixelY);
+    corner.monitor = b;
+    corner.right = tk::PixelsToTwips(b.right, m.twipsPerPixelX);
+    return corner;
+}
+
+bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect& monitor) {
+    uint32_t state = 0;
+    if (system.UserNotificationState(&state) &&
+        (state == sys::kQunsBusy || state == sys::kQunsRunningD3dFullScreen || state == sys::kQunsPresentationMode))
+        return true;
+    sys::Handle front = system.ForegroundWindow();
+    // Asked even while the panel reads as active: a program that has just
+    // taken the foreground (a game starting) may not have been told to this
+    // thread yet, and a raise then would take the foreground back from it.
+    if (front == 0 || front == own) return false;
+    // A maximized window keeps its caption: the corner works over it.
+    if ((system.WindowStyle(front) & sys::kWsCaption) == sys::kWsCaption) return false;
+    sys::Rect r;
+    if (!system.WindowRect(front, &r)) return false;
+    if (r.left > monitor.left || r.top > monitor.top || r.right < monitor.right || r.bottom < monitor.bottom)
+        return false;
+    // A click on the desktop makes its window the foreground one, and it
+    // covers the monitor without a caption.
+    if (front == system.DesktopWindow() || front == system.ShellWindow()) return false;
+    char name[32] = {};
+    system.ClassName(front, name, sizeof name);
+    std::string cls(name);
+    return cls != "Progman" && cls != "WorkerW";
+}
+
 void Place(Form1& form) {
-    tk::Runtime& rt = form.GetRuntime();
-    form.PanelLeft = rt.ScreenWidth();
+    Corner corner = Edges(form.GetRuntime());
+    form.PanelLeft = corner.right;
     form.PlacedScreenWidth = *form.PanelLeft;
-    float screenHeight = rt.ScreenHeight();
+    float screenHeight = corner.bottom;
     form.SetLeft(*form.PanelLeft);
     PlaceTop(form, screenHeight);
 }
@@ -38,9 +125,10 @@ bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, fl
 void Poll(Form1& form) {
     tk::Runtime& rt = form.GetRuntime();
     form.system.GetCursorPos(&form.CursorPos);
-    float w = rt.ScreenWidth();
-    float h = rt.ScreenHeight();
-    float workRight = rt.WorkAreaRight();
+    Corner corner = FindCorner(rt);
+    float w = corner.right;
+    float h = corner.bottom;
+    float workRight = corner.workRight;
     // A screen that grew or shrank in height would leave the panel below
     // its bottom edge or far above the corner: placed again as at start-up.
     // Only once the placement stage has run: a slide step before it (while
@@ -57,9 +145,9 @@ void Poll(Form1& form) {
         }
         form.PlacedScreenWidth = w;
     }
-    Corner corner{workRight, h, rt.ScreenBounds()};
     if (InCorner(form.CursorPos.x, form.CursorPos.y, corner, rt.TwipsPerPixelX(), rt.TwipsPerPixelY(), form.Width(),
-                 form.Height())) {
+                 form.Height()) &&
+        !HeldBack(form, corner, w)) {
         // Raising changes nothing only for the active panel with no window
         // over it: a window shown above it without taking the activation (a
         // notification, a tooltip) leaves it active, so ask which stand over it.
@@ -77,9 +165,12 @@ void Poll(Form1& form) {
 }
 
 void SlideInStep(Form1& form) {
-    tk::Runtime& rt = form.GetRuntime();
+    Corner corner = FindCorner(form.GetRuntime());
+    // The poll is always on, so each tick switches this timer off again:
+    // each poll that arms it gives exactly one step, and the slide-in goes
+    // at the poll's pace, whatever the 1 ms interval would allow.
     if (form.Timer1.Enabled()) form.Timer2.SetEnabled(false);
-    float bound = rt.WorkAreaRight() - form.Command1.Width();
+    float bound = corner.workRight - form.Command1.Width();
     if (form.PanelLeftValue() > bound) {
         form.PanelLeft = form.PanelLeftValue() - kStep;
         form.Move(*form.PanelLeft, form.Top(), form.Width(), form.Height());
@@ -89,9 +180,11 @@ void SlideInStep(Form1& form) {
 }
 
 void SlideOutStep(Form1& form) {
-    tk::Runtime& rt = form.GetRuntime();
+    float w = Edges(form.GetRuntime()).right;
+    // A slide-in armed by the poll stops the slide-out at its next tick
+    // (after this one step): a pointer back in the corner wins.
     if (form.Timer2.Enabled()) form.Timer3.SetEnabled(false);
-    if (form.PanelLeftValue() < rt.ScreenWidth()) {
+    if (form.PanelLeftValue() < w) {
         form.PanelLeft = form.PanelLeftValue() + kStep;
         form.Move(*form.PanelLeft, form.Top(), form.Command2.Width(), form.Height());
     } else {
@@ -100,7 +193,7 @@ void SlideOutStep(Form1& form) {
     // Parked beyond the edge the panel is out of the user's reach, but the
     // platform keeps it active (after a click on it): Enter would send its
     // door command again and the user's own window would stay inactive.
-    if (form.PanelLeftValue() >= rt.ScreenWidth() && form.Active()) form.YieldActivation();
+    if (form.PanelLeftValue() >= w && form.Active()) form.YieldActivation();
 }
 
 }  // namespace slide

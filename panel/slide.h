@@ -2,13 +2,15 @@
 // of the screen and slides in 50 twips per poll while the pointer is in
 // the bottom-right corner, and out 50 twips per slide-out tick otherwise.
 // The screen is the monitor at the desk's bottom-right corner, the one
-// where the pointer stops (tk::Runtime::ScreenWidth); beyond its right
-// edge lies no monitor. Where a taskbar is docked at that edge, the panel
-// docks left of it, at the work area's right edge.
+// where the pointer stops (CornerMonitor); beyond its right edge lies no
+// monitor. Where a taskbar is docked at that edge, the panel docks left of
+// it, at the work area's right edge.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "system/system.h"
 #include "toolkit/toolkit.h"
 
 class Form1;
@@ -31,15 +33,32 @@ void SlideOutStep(Form1& form);
 
 // The corner's screen: in twips, the right edge of its work area (where
 // the panel docks; the screen's own right edge with no taskbar there) and
-// its bottom edge; in pixels, the monitor the pointer must be on.
+// its bottom edge; in pixels, the monitor the pointer must be on; in
+// twips, that monitor's right edge, beyond which the panel parks. Right
+// and bottom are edges in the desk's coordinates, so that on the primary
+// monitor alone they are the screen's width and height.
 struct Corner {
     float workRight = 0;
     float bottom = 0;
     tk::PixelRect monitor;
+    float right = 0;
 };
+
+// The monitor at the desk's bottom-right corner, where the pointer stops:
+// of all, the one with the greatest right edge, and among those the one
+// with the greatest bottom. With no monitor listed, a 1024 x 768 one at 0, 0.
+tk::Monitor CornerMonitor(const std::vector<tk::Monitor>& monitors);
+// The corner's screen as the toolkit lists the monitors now.
+Corner FindCorner(const tk::Runtime& runtime);
 
 // Whether the pointer (pixels) is in the corner for a panel of the given
 // outer size (twips), at the given factors.
 bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, float formW, float formH);
+
+// Whether the foreground window is a full-screen program's on the monitor
+// (pixels): no caption and covering the whole monitor, and neither the
+// desktop nor the shell's own desktop windows nor `own`; or, where the
+// shell tells (Vista on), a full-screen, Direct3D or presentation state.
+bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect& monitor);
 
 }  // namespace slide

@@ -139,11 +139,12 @@ Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16s
         return {-1, false};
     }
     bool firstRun = buffer.SettingValue == kFirstRunDefault;
+    bool stored = false;
     if (firstRun) {
-        WriteSetting(system, path, kGeneral, kFileExists, "1");
-        WriteSetting(system, path, kPreferences, kShowIcon, "1");
+        stored = WriteSetting(system, path, kGeneral, kFileExists, "1");
+        stored = WriteSetting(system, path, kPreferences, kShowIcon, "1") && stored;
         setBox(0, 1);  // first reference: loads the options window
-        WriteSetting(system, path, kPreferences, kRunAtStart, "0");
+        stored = WriteSetting(system, path, kPreferences, kRunAtStart, "0") && stored;
         setBox(1, 0);
         iconFlag = -1;
     } else {
@@ -158,7 +159,7 @@ Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16s
         ReadSetting(system, buffer, path, kPreferences, kRunAtStart, kMissing, &trouble);
         setBox(1, buffer.SettingValue == "1" ? 1 : 0);
     }
-    return {iconFlag, true, firstRun};
+    return {iconFlag, true, firstRun, stored};
 }
 
 }  // namespace settings

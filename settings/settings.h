@@ -92,8 +92,11 @@ struct Loaded {
     // along): the boxes then hold the defaults, which were never read, and
     // nothing was written.
     bool read = false;
-    // True when the defaults were written: the very first start.
+    // True when the defaults were due: the very first start.
     bool firstRun = false;
+    // On a first start, whether every default was stored; where they
+    // cannot be, every later start is a first start too.
+    bool defaultsStored = false;
 };
 
 // The start-up load: first-run defaults or the stored preferences into

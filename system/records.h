@@ -17,6 +17,14 @@ struct Point {
     int32_t y = 0;
 };
 
+// RECT: screen pixels; right and bottom lie just outside.
+struct Rect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
 // PROCESSENTRY32 (ANSI).
 struct ProcessEntry32 {
     uint32_t dwSize;
@@ -70,6 +78,19 @@ constexpr uint32_t kNimModify = 1;
 constexpr uint32_t kNimDelete = 2;
 constexpr uint32_t kNifInfo = 0x10;   // the balloon's fields are set
 constexpr uint32_t kNiifInfo = 1;     // the balloon's "information" icon
+// Held back while the user is in quiet time or Focus assist (Windows 7
+// and later; earlier shells ignore it).
+constexpr uint32_t kNiifRespectQuietTime = 0x80;
+
+// Window styles, virtual keys and the shell's notification states that
+// the hot corner looks at.
+constexpr uint32_t kWsCaption = 0x00C00000u;  // WS_BORDER | WS_DLGFRAME
+constexpr int32_t kVkLButton = 0x01;
+constexpr int32_t kVkRButton = 0x02;
+constexpr int32_t kVkMButton = 0x04;
+constexpr uint32_t kQunsBusy = 2;               // a full-screen program, or presentation settings
+constexpr uint32_t kQunsRunningD3dFullScreen = 3;
+constexpr uint32_t kQunsPresentationMode = 4;
 
 constexpr Handle kHkeyCurrentUser = 0x80000001u;
 constexpr Handle kHkeyLocalMachine = 0x80000002u;

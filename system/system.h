@@ -130,6 +130,27 @@ public:
     // file at `to` gives way in one step (the copy is made beside it and
     // renamed over it).
     virtual bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) = 0;
+
+    // --- user32 and shell32: what the hot corner asks of other programs'
+    // windows and of the mouse, only while the pointer is in the corner.
+    // GetForegroundWindow: 0 when none is.
+    virtual Handle ForegroundWindow() = 0;
+    // GetWindowLongA(GWL_STYLE); 0 for a window that is gone.
+    virtual uint32_t WindowStyle(Handle window) = 0;
+    // GetWindowRect, in screen pixels.
+    virtual bool WindowRect(Handle window, Rect* rect) = 0;
+    // GetClassNameA into `buffer` of `size` characters; its length, 0 on
+    // failure.
+    virtual uint32_t ClassName(Handle window, char* buffer, uint32_t size) = 0;
+    // GetShellWindow (the desktop's own window; 0 without a shell) and
+    // GetDesktopWindow.
+    virtual Handle ShellWindow() = 0;
+    virtual Handle DesktopWindow() = 0;
+    // SHQueryUserNotificationState (Vista and later, looked up at run
+    // time): false where there is none or it fails.
+    virtual bool UserNotificationState(uint32_t* state) = 0;
+    // GetAsyncKeyState: the high bit set while the key or button is down.
+    virtual int16_t AsyncKeyState(int32_t key) = 0;
 };
 
 }  // namespace sys

@@ -5,6 +5,7 @@
 // Runtime::Dispatch.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,7 @@ public:
     virtual ~FormPeer() = default;
     virtual void Sync(Prop prop) = 0;
     virtual sys::Handle Handle() const = 0;
-    virtual sys::Handle IconHandle() const = 0;
+    virtual sys::Handle IconHandle(IconSize size) const = 0;
     virtual std::unique_ptr<ControlPeer> CreateControl(Control& control) = 0;
     // Whether a shown window of anyone's stands above this one and overlaps
     // it, one that raising this one would put below it (not a topmost one).
@@ -59,6 +60,25 @@ struct PixelSize {
     int32_t width = 0;
     int32_t height = 0;
 };
+
+// A window the activation could be handed to, as the platform tells of it.
+struct WindowFacts {
+    sys::Handle window = 0;
+    bool shown = false;      // visible and not minimized
+    bool enabled = false;
+    bool toolWindow = false;  // a floating palette, the taskbar: not where the user types
+};
+
+// FormPeer::YieldActivation's choice, the same on every backend. Nothing
+// (absent) unless `own` is the foreground window: a form the platform has
+// already deactivated, or not yet told of it, takes the foreground from
+// no one. Else the window that was active before (`before`, when there is
+// one), where it is still one the user works in; else the first such of
+// the windows below `own`, top first, as `nextBelow` gives them (false at
+// the end); else 0, the desktop, so that the form never stays the
+// foreground window.
+std::optional<sys::Handle> ActivationHeir(sys::Handle own, sys::Handle foreground, const WindowFacts* before,
+                                          const std::function<bool(WindowFacts&)>& nextBelow);
 
 class Backend {
 public:

@@ -192,13 +192,23 @@ sys::Handle Form::hWnd() {
 
 bool Form::Covered() const { return peer_ && peer_->Covered(); }
 
+std::optional<sys::Handle> ActivationHeir(sys::Handle own, sys::Handle foreground, const WindowFacts* before,
+                                          const std::function<bool(WindowFacts&)>& nextBelow) {
+    if (own == 0 || foreground != own) return std::nullopt;
+    auto takes = [](const WindowFacts& w) { return w.window != 0 && w.shown && w.enabled && !w.toolWindow; };
+    if (before && takes(*before)) return before->window;
+    for (WindowFacts w; nextBelow(w); w = WindowFacts{})
+        if (takes(w)) return w.window;
+    return sys::Handle{0};
+}
+
 void Form::YieldActivation() {
     if (peer_) peer_->YieldActivation();
 }
 
-sys::Handle Form::IconHandle() {
+sys::Handle Form::IconHandle(IconSize size) {
     Realize(false);
-    return peer_ ? peer_->IconHandle() : 0;
+    return peer_ ? peer_->IconHandle(size) : 0;
 }
 
 void Form::PopupMenu(Menu& menu) {

@@ -113,7 +113,7 @@ public:
     // or icon, showing it, or a popup menu. A window that stays hidden and
     // unreferenced costs the platform nothing.
     sys::Handle hWnd();
-    sys::Handle IconHandle();
+    sys::Handle IconHandle(IconSize size = IconSize::Large);
 
     // Whether the platform says this is the active window. Kept by the
     // backend; the program only reads it.

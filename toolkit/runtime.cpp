@@ -8,17 +8,6 @@ namespace tk {
 // ---------------------------------------------------------------------------
 // The screen
 
-Monitor ScreenMetrics::Corner() const {
-    if (monitors.empty()) return Monitor{PixelRect{0, 0, 1024, 768}, 0};
-    const Monitor* corner = &monitors.front();
-    for (const Monitor& m : monitors) {
-        const PixelRect& b = m.bounds;
-        const PixelRect& c = corner->bounds;
-        if (b.right > c.right || (b.right == c.right && b.bottom > c.bottom)) corner = &m;
-    }
-    return *corner;
-}
-
 PixelRect ScreenMetrics::Primary() const {
     if (monitors.empty()) return PixelRect{0, 0, 1024, 768};
     for (const Monitor& m : monitors) {
@@ -39,29 +28,11 @@ ScreenMetrics Runtime::Screen() const {
     return *screen_;
 }
 
-Twips Runtime::ScreenWidth() const {
-    ScreenMetrics m = Screen();
-    return PixelsToTwips(m.Corner().bounds.right, m.twipsPerPixelX);
-}
-
-Twips Runtime::ScreenHeight() const {
-    ScreenMetrics m = Screen();
-    return PixelsToTwips(m.Corner().bounds.bottom, m.twipsPerPixelY);
-}
-
-PixelRect Runtime::ScreenBounds() const { return Screen().Corner().bounds; }
-
-Twips Runtime::WorkAreaRight() const {
-    ScreenMetrics m = Screen();
-    Monitor corner = m.Corner();
+PixelRect Runtime::WorkArea(const Monitor& monitor) const {
     // Asked again only for another monitor, or once the platform told of a
     // change: under Wine each question is a round trip to its server.
-    if (!workArea_ || workArea_->monitor != corner) workArea_ = KnownWorkArea{corner, backend_.WorkArea(corner)};
-    const PixelRect& b = corner.bounds;
-    int32_t right = workArea_->work.right;
-    // A work area that does not end inside the monitor tells nothing.
-    if (right <= b.left || right > b.right) right = b.right;
-    return PixelsToTwips(right, m.twipsPerPixelX);
+    if (!workArea_ || workArea_->monitor != monitor) workArea_ = KnownWorkArea{monitor, backend_.WorkArea(monitor)};
+    return workArea_->work;
 }
 
 float Runtime::TwipsPerPixelX() const { return Screen().twipsPerPixelX; }

@@ -28,29 +28,21 @@ public:
 
     Backend& GetBackend() const { return backend_; }
 
-    // The screen is the monitor at the desk's bottom-right corner
-    // (ScreenMetrics::Corner): its width and height are its right and
-    // bottom edges in twips of the desk's coordinates, so that on the
-    // primary monitor alone they are its size. The backend lists the
-    // monitors once per event, so a change of resolution or of monitors
-    // (which the platform may make without a notice) shows at the next
-    // event, and the reads of one handler agree until it waits in a
-    // message box or menu while other events run. Outside any event each
-    // call reads afresh.
-    Twips ScreenWidth() const;
-    Twips ScreenHeight() const;
-    // That monitor, in pixels.
-    PixelRect ScreenBounds() const;
-    // The right edge of that monitor's work area in twips: left of the
-    // screen's right edge where a taskbar or another desktop toolbar is
-    // docked there, else the screen's right edge. Asked of the platform
-    // once per monitor and kept until the monitor changes or the platform
-    // tells of a new work area (WorkAreaChanged).
-    Twips WorkAreaRight() const;
+    // The monitors, in pixels of the desk's coordinates, and the factors.
+    // The backend lists the monitors once per event, so a change of
+    // resolution or of monitors (which the platform may make without a
+    // notice) shows at the next event, and the reads of one handler agree
+    // until it waits in a message box or menu while other events run.
+    // Outside any event each call reads afresh. Which monitor a window
+    // lives on is its owner's choice.
+    ScreenMetrics Screen() const;
+    // A listed monitor's work area (the desk without the taskbar and the
+    // other desktop toolbars docked on it). Asked of the platform once and
+    // kept until another monitor is asked about or the platform tells of a
+    // new work area (WorkAreaChanged).
+    PixelRect WorkArea(const Monitor& monitor) const;
     // The platform told that the work area may have changed.
     void WorkAreaChanged() { workArea_.reset(); }
-    // Whether the work area will be answered without asking the platform.
-    bool WorkAreaKnown() const { return workArea_.has_value(); }
     float TwipsPerPixelX() const;
     float TwipsPerPixelY() const;
 
@@ -79,15 +71,13 @@ public:
     void Bury(std::unique_ptr<Form> form);
 
 private:
-    ScreenMetrics Screen() const;
-
     Backend& backend_;
     mutable std::optional<ScreenMetrics> screen_;  // this event's reading
     struct KnownWorkArea {
         Monitor monitor;
         PixelRect work;
     };
-    mutable std::optional<KnownWorkArea> workArea_;  // for the corner monitor
+    mutable std::optional<KnownWorkArea> workArea_;  // of the monitor asked last
     bool taskVisible_ = true;
     bool ended_ = false;
     int depth_ = 0;

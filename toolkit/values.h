@@ -61,6 +61,10 @@ enum class ControlKind { CommandButton, CheckBox, Label, TextBox, ListBox, Pictu
 // Why a window is being unloaded, as QueryUnload is told.
 enum class UnloadMode { FromControlMenu = 0, FromCode = 1, AppWindows = 2, TaskManager = 3 };
 
+// A window's icon: the large one (Alt+Tab, the about window) or the small
+// one drawn for the caption and the notification area.
+enum class IconSize { Large, Small };
+
 // Message box buttons and answers.
 constexpr int kMbOkOnly = 0;
 constexpr int kIdOk = 1;
@@ -103,11 +107,6 @@ struct ScreenMetrics {
     float twipsPerPixelX = 15;
     float twipsPerPixelY = 15;
 
-    // The monitor at the desk's bottom-right corner, where the pointer
-    // stops: of all, the one with the greatest right edge, and among those
-    // the one with the greatest bottom. With no monitor listed, a 1024 x
-    // 768 one at 0, 0.
-    Monitor Corner() const;
     // The primary monitor (its top-left corner is the desk's 0, 0), where
     // a window without an owner is centred; the first listed when none is.
     PixelRect Primary() const;

@@ -10,10 +10,11 @@ namespace tray {
 const char* const kTip = "Thanks Moxi!";
 const char* const kWelcomeTitle = "Talvora";
 // Plain ASCII: the call is ANSI, and these letters are the same in every
-// code page.
+// code page. Said as the program's other texts say things: in its own
+// voice, to "tu".
 const char* const kWelcomeText =
-    "Lleve el puntero a la esquina inferior derecha de la pantalla para abrir o cerrar la bandeja del CD. "
-    "Haga doble clic en este icono para ver las opciones.";
+    "Estoy en la esquina inferior derecha de la pantalla: lleva el puntero alli y aparezco para abrir o "
+    "cerrar la bandeja del CD. Haz doble clic en este icono para ver las opciones.";
 
 sys::NotifyIconDataA TrayIconData::ToRecord() const {
     sys::NotifyIconDataA record{};
@@ -27,13 +28,12 @@ sys::NotifyIconDataA TrayIconData::ToRecord() const {
     return record;
 }
 
-void DesignMenu(tk::Menu& menu, std::function<void()> onOptions, std::function<void()> onClose,
-                std::function<void()> onAbout) {
+void DesignMenu(tk::Menu& menu, MenuActions actions) {
     menu.items = {
-        {"mnuOptions", "&Opciones", std::move(onOptions)},
-        {"mnuClose", "&Cerrar", std::move(onClose)},
+        {"mnuOptions", "&Opciones", std::move(actions.options)},
+        {"mnuClose", "&Cerrar", std::move(actions.close)},
         {"Sep1", "-", nullptr},
-        {"mnuAboutme", "Sobre el autor", std::move(onAbout)},
+        {"mnuAboutme", "Sobre el autor", std::move(actions.about)},
     };
 }
 
@@ -44,6 +44,11 @@ int32_t MouseMessage(float x, float twipsPerPixelX) {
 Icon::Icon(sys::System& system, HandleGetter window, HandleGetter picture)
     : system_(system), window_(std::move(window)), picture_(std::move(picture)) {}
 
+void Icon::UseRetryTimer(tk::Timer& timer) {
+    retryTimer_ = &timer;
+    timer.onTimer = [this] { Retry(); };
+}
+
 void Icon::Put(TrayIconData& record) {
     record.cbSize = sizeof(sys::NotifyIconDataA);
     record.hWnd = window_();
@@ -53,7 +58,40 @@ void Icon::Put(TrayIconData& record) {
     record.hIcon = picture_();
     record.szTip = tk::FixedString(std::string(kTip) + '\0', TrayIconData::kTipLength);
     sys::NotifyIconDataA data = record.ToRecord();
-    system_.ShellNotifyIcon(sys::kNimAdd, &data);
+    if (system_.ShellNotifyIcon(sys::kNimAdd, &data)) {
+        present_ = true;
+        StopRetrying();
+        if (welcomePending_) Welcome();
+        return;
+    }
+    // Refused while the shell has it (an accept adds it again): nothing to
+    // mend. Otherwise the notification area may not be ready (at logon),
+    // or was too slow to answer: tried again, without a word to the user.
+    if (present_ || !retryTimer_) return;
+    pending_ = data;
+    retriesLeft_ = kRetries;
+    retryTimer_->SetInterval(kRetryMs);
+    retryTimer_->SetEnabled(true);
+}
+
+void Icon::Retry() {
+    if (!shown || retriesLeft_ <= 0) return StopRetrying();
+    --retriesLeft_;
+    // An add that timed out may have landed: a modify finds it, and only
+    // otherwise is it added, so that there is never a second icon.
+    sys::NotifyIconDataA data = pending_;
+    if (system_.ShellNotifyIcon(sys::kNimModify, &data) || system_.ShellNotifyIcon(sys::kNimAdd, &data)) {
+        present_ = true;
+        StopRetrying();
+        if (welcomePending_) Welcome();
+        return;
+    }
+    if (retriesLeft_ <= 0) StopRetrying();
+}
+
+void Icon::StopRetrying() {
+    retriesLeft_ = 0;
+    if (retryTimer_) retryTimer_->SetEnabled(false);
 }
 
 void Icon::Add(TrayIconData& record, tk::Form& adder) {
@@ -71,6 +109,9 @@ void Icon::Add(TrayIconData& record, tk::Form& adder) {
 }
 
 void Icon::Remove(TrayIconData& record) {
+    StopRetrying();
+    welcomePending_ = false;
+    present_ = false;
     record.cbSize = sizeof(sys::NotifyIconDataA);
     record.hWnd = window_();
     record.uID = kIconId;
@@ -80,6 +121,16 @@ void Icon::Remove(TrayIconData& record) {
 }
 
 void Icon::ShowWelcome() {
+    // Over an icon still to come, the balloon would be lost.
+    if (!present_ && retriesLeft_ > 0) {
+        welcomePending_ = true;
+        return;
+    }
+    Welcome();
+}
+
+void Icon::Welcome() {
+    welcomePending_ = false;
     sys::NotifyIconDataV2A data{};
     data.cbSize = sizeof data;
     data.hWnd = window_();
@@ -88,11 +139,14 @@ void Icon::ShowWelcome() {
     std::strncpy(data.szInfo, kWelcomeText, sizeof data.szInfo - 1);
     std::strncpy(data.szInfoTitle, kWelcomeTitle, sizeof data.szInfoTitle - 1);
     data.uTimeout = kWelcomeTimeoutMs;
-    data.dwInfoFlags = sys::kNiifInfo;
+    data.dwInfoFlags = sys::kNiifInfo | sys::kNiifRespectQuietTime;
     system_.ShellNotifyIconV2(sys::kNimModify, &data);
 }
 
 void Icon::OnTaskbarCreated(TrayIconData& record) {
+    // A new shell has none of the old one's icons.
+    present_ = false;
+    StopRetrying();
     if (shown) Put(record);
 }
 

@@ -19,6 +19,7 @@
 #include "app/program.h"
 #include "bench/bench_support.h"
 #include "panel/form1.h"
+#include "panel/slide.h"
 #include "tests/wine/test_backend.h"
 
 #include <windows.h>
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     runtime.Dispatch([&program] { program.Start(); });
     Form1& panel = program.form1.Get();
     float tpp = runtime.TwipsPerPixelX();
-    float w = runtime.ScreenWidth();
+    float w = slide::FindCorner(runtime).right;
 
     Reference ref;
     g_reference = &ref;

@@ -367,10 +367,20 @@ bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) 
     auto id = std::make_pair(data->hWnd, data->uID);
     if (message == kNimAdd) {
         if (!trayAvailable || icons.count(id)) return false;
+        if (addsRefused > 0) {
+            --addsRefused;
+            return false;
+        }
         icons.insert(id);
+        if (addsTimingOut > 0) {
+            --addsTimingOut;
+            return false;
+        }
         return true;
     }
     if (message == kNimDelete) return icons.erase(id) > 0;
+    // A modify changes an icon that is there, and fails for one that is not.
+    if (message == kNimModify) return trayAvailable && icons.count(id) > 0;
     return false;
 }
 
@@ -556,6 +566,54 @@ long FakeSystem::SetRegValue(Handle key, const char* valueName, uint32_t type, c
     if (readOnlyRoots.count(it->second.first)) return kErrorAccessDenied;
     registry[ValuePath(it->second, valueName)] = text;
     return kErrorSuccess;
+}
+
+// --- other programs' windows and the mouse
+
+Handle FakeSystem::ForegroundWindow() {
+    questions.push_back("GetForegroundWindow()");
+    return foreground;
+}
+
+uint32_t FakeSystem::WindowStyle(Handle window) {
+    questions.push_back("GetWindowLong(" + Hex(window) + ", GWL_STYLE)");
+    auto it = windows.find(window);
+    return it == windows.end() ? 0 : it->second.style;
+}
+
+bool FakeSystem::WindowRect(Handle window, Rect* rect) {
+    questions.push_back("GetWindowRect(" + Hex(window) + ")");
+    auto it = windows.find(window);
+    if (it == windows.end()) return false;
+    *rect = it->second.rect;
+    return true;
+}
+
+uint32_t FakeSystem::ClassName(Handle window, char* buffer, uint32_t size) {
+    questions.push_back("GetClassName(" + Hex(window) + ")");
+    auto it = windows.find(window);
+    if (it == windows.end() || size == 0) return 0;
+    // As the platform: cut to the buffer, NUL-terminated.
+    size_t n = std::min<size_t>(it->second.className.size(), size - 1);
+    std::memcpy(buffer, it->second.className.data(), n);
+    buffer[n] = '\0';
+    return static_cast<uint32_t>(n);
+}
+
+Handle FakeSystem::ShellWindow() { return shellWindow; }
+
+Handle FakeSystem::DesktopWindow() { return desktopWindow; }
+
+bool FakeSystem::UserNotificationState(uint32_t* state) {
+    questions.push_back("SHQueryUserNotificationState()");
+    if (!notificationState) return false;
+    *state = *notificationState;
+    return true;
+}
+
+int16_t FakeSystem::AsyncKeyState(int32_t key) {
+    questions.push_back("GetAsyncKeyState(" + std::to_string(key) + ")");
+    return keysDown.count(key) ? static_cast<int16_t>(0x8000) : 0;
 }
 
 }  // namespace sys

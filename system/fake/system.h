@@ -2,10 +2,12 @@
 // a log of readable lines, and imitates the platform where the program
 // depends on its behaviour: the pointer, the process list, initialization
 // files (kept in memory, parsed and written as the platform does), the
-// registry, names, regions and the notification area.
+// registry, names, regions, the notification area (a shell not ready yet,
+// or too slow to answer), other programs' windows and the mouse buttons.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +78,14 @@ public:
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) override;
+    Handle ForegroundWindow() override;
+    uint32_t WindowStyle(Handle window) override;
+    bool WindowRect(Handle window, Rect* rect) override;
+    uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
+    Handle ShellWindow() override;
+    Handle DesktopWindow() override;
+    bool UserNotificationState(uint32_t* state) override;
+    int16_t AsyncKeyState(int32_t key) override;
 
     // --- what tests set
     Point cursor;
@@ -100,6 +110,11 @@ public:
     std::string userName = "usuario";
     std::string computerName = "EQUIPO";
     bool trayAvailable = true;
+    // A shell not ready yet (at logon): the next adds are refused.
+    int addsRefused = 0;
+    // A shell too busy to answer in time: the next adds land all the same,
+    // and report a failure.
+    int addsTimingOut = 0;
     // Roots whose keys cannot be created or written.
     std::set<Handle> readOnlyRoots;
     // Files by their path as given, in UTF-8 (the null file name is
@@ -125,6 +140,26 @@ public:
     std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
     // The longest path the platform's file calls take, in UTF-16 units.
     size_t maxPath = 259;
+
+    // Other programs' windows as the platform describes them, the one in
+    // the foreground (0: none), the shell's desktop window and the desktop.
+    struct Window {
+        Rect rect;
+        uint32_t style = 0;
+        std::string className;
+    };
+    std::map<Handle, Window> windows;
+    Handle foreground = 0;
+    Handle shellWindow = 0x20010;
+    Handle desktopWindow = 0x20000;
+    // SHQueryUserNotificationState's answer; absent where the function is
+    // not there (before Vista). 5: QUNS_ACCEPTS_NOTIFICATIONS.
+    std::optional<uint32_t> notificationState = 5;
+    // Keys and mouse buttons held down (virtual-key codes).
+    std::set<int32_t> keysDown;
+    // The questions asked of those windows, of the shell and of the keys,
+    // in order (they change nothing, so they stay out of the log).
+    std::vector<std::string> questions;
 
     // --- what tests read
     std::vector<std::string> log;

@@ -581,4 +581,44 @@ uint32_t Win32System::CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 void Win32System::RestrictLibrarySearch() { win::RestrictLibrarySearch(); }
 
+// --- other programs' windows and the mouse, for the hot corner
+
+Handle Win32System::ForegroundWindow() { return Of(::GetForegroundWindow()); }
+
+uint32_t Win32System::WindowStyle(Handle window) {
+    return static_cast<uint32_t>(::GetWindowLongA(As<HWND>(window), GWL_STYLE));
+}
+
+bool Win32System::WindowRect(Handle window, Rect* rect) {
+    RECT r{};
+    if (!::GetWindowRect(As<HWND>(window), &r)) return false;
+    *rect = Rect{r.left, r.top, r.right, r.bottom};
+    return true;
+}
+
+uint32_t Win32System::ClassName(Handle window, char* buffer, uint32_t size) {
+    int n = ::GetClassNameA(As<HWND>(window), buffer, static_cast<int>(size));
+    return n > 0 ? static_cast<uint32_t>(n) : 0;
+}
+
+Handle Win32System::ShellWindow() { return Of(::GetShellWindow()); }
+
+Handle Win32System::DesktopWindow() { return Of(::GetDesktopWindow()); }
+
+bool Win32System::UserNotificationState(uint32_t* state) {
+    // Vista and later; XP's shell32 has none.
+    using Query = HRESULT(WINAPI*)(int*);
+    static const Query query = [] {
+        Handle shell = win::LoadedLibrary(L"shell32.dll");
+        if (!shell) shell = win::LoadSystemLibrary(L"shell32.dll");
+        return win::LibraryFunction<Query>(shell, "SHQueryUserNotificationState");
+    }();
+    int answer = 0;
+    if (!query || query(&answer) != S_OK) return false;
+    *state = static_cast<uint32_t>(answer);
+    return true;
+}
+
+int16_t Win32System::AsyncKeyState(int32_t key) { return static_cast<int16_t>(::GetAsyncKeyState(key)); }
+
 }  // namespace sys

@@ -23,6 +23,10 @@
 //   kernel32  CreateMutexA; GetCurrentProcessId; ProcessIdToSessionId (looked
 //             up at run time); SetDefaultDllDirectories and SetDllDirectoryW
 //             where the platform has them (looked up at run time)
+//   user32    GetForegroundWindow, GetWindowLongA (GWL_STYLE), GetWindowRect,
+//             GetClassNameA, GetShellWindow, GetDesktopWindow,
+//             GetAsyncKeyState
+//   shell32   SHQueryUserNotificationState (looked up at run time)
 //   kernel32  GetModuleHandleW, GetProcAddress, LoadLibraryExW: every
 //             library and function loaded at run time, here and in the
 //             forms backend, through the Win32 base (win32/library.h)
@@ -91,6 +95,14 @@ public:
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) override;
+    Handle ForegroundWindow() override;
+    uint32_t WindowStyle(Handle window) override;
+    bool WindowRect(Handle window, Rect* rect) override;
+    uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
+    Handle ShellWindow() override;
+    Handle DesktopWindow() override;
+    bool UserNotificationState(uint32_t* state) override;
+    int16_t AsyncKeyState(int32_t key) override;
 };
 
 }  // namespace sys

@@ -811,6 +811,13 @@ EndSection
         self.mouse_move(x, y)
         self.click(button, repeat)
 
+    def button_down(self, button=1):
+        """Press a mouse button and hold it (a drag begins)."""
+        self._x("xdotool", "mousedown", str(button))
+
+    def button_up(self, button=1):
+        self._x("xdotool", "mouseup", str(button))
+
     def double_click(self, button=1):
         self.click(button, repeat=2)
 

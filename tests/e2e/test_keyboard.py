@@ -30,7 +30,21 @@ FOCUS_CREDIT = "Edit|"  # Text2; its first line is the implementer's
 
 
 class Keyboard(TalvoTestCase):
+    """On Windows the panel that slides in does not take the keyboard from
+    the user's program: under the foreground lock its poll's raise
+    activates nothing, and its keys reach it once it has been clicked.
+    Wine has no foreground lock, so there the raise alone activates it;
+    these tests click the docked panel first, as a user on Windows must
+    (dock_and_click), so that they show what Windows does too."""
+
     channels = "-all,+mci"
+
+    def dock_and_click(self, prog):
+        """Dock the panel and click its empty part below "&C", which
+        activates it and sends nothing."""
+        geo = self.app.dock(prog)
+        self.app.click_panel("blank", geo)
+        return geo
 
     def assert_keys_go(self, window, focus, what):
         """Wait until the active window has this caption and its focus is on
@@ -50,8 +64,8 @@ class Keyboard(TalvoTestCase):
         prog = app.start()
 
         with self.subTest(window="panel"):
-            app.dock(prog)
-            # activated by its poll, the panel puts the focus on "&A"
+            self.dock_and_click(prog)
+            # activated, the panel puts the focus on "&A"
             self.assert_keys_go(PANEL_CAPTION, FOCUS_A, "docked")
             self.walk(PANEL_CAPTION, [
                 ("tab", FOCUS_C), ("tab", FOCUS_QUIT), ("tab", FOCUS_SQUARE), ("tab", FOCUS_A),
@@ -101,7 +115,7 @@ class Keyboard(TalvoTestCase):
     def test_enter_on_the_docked_panel_opens_the_door_once(self):
         app = self.app
         prog = app.start()
-        app.dock(prog)
+        self.dock_and_click(prog)
         app.send_keys("enter")
         self.eventually(lambda: mci_commands(prog), [OPEN], what="Enter on the docked panel")
         self.assert_keys_go(PANEL_CAPTION, FOCUS_A, "after Enter")
@@ -118,9 +132,10 @@ class Keyboard(TalvoTestCase):
             s.click_at(sw // 2, sh // 2)
             s.wait_for(lambda: menu not in app.unnamed_windows(), what="the menu to close")
             app.send_keys("alt+c", "alt+a", "alt+f4")
-            # The hidden panel must have taken none of them: once docked and
-            # shown, its Alt+C is the first door command, and it still runs.
-            app.dock(prog)
+            # The hidden panel must have taken none of them: once docked,
+            # shown and clicked, its Alt+C is the first door command, and it
+            # still runs.
+            self.dock_and_click(prog)
             app.send_keys("alt+c")
             self.eventually(lambda: mci_commands(prog), [CLOSED], what="door commands")
             self.assertTrue(prog.alive())
@@ -155,7 +170,7 @@ class Keyboard(TalvoTestCase):
         s.wait_gone(OPTIONS_TITLE)
         # The accept hides the window before it writes the file: the
         # panel's Alt+C, typed after it, is handled once the accept is done.
-        app.dock(prog)
+        self.dock_and_click(prog)
         app.send_keys("alt+c")
         self.eventually(lambda: mci_commands(prog), [CLOSED], what="the docked panel's Alt+C")
         app.park(prog)
@@ -177,7 +192,7 @@ class Keyboard(TalvoTestCase):
         self.eventually(activated, (OPTIONS_CAPTION, True), what="hidden and active, focus on the box")
         app.send_keys("alt+c", "enter", "alt+f4", "alt+a")
         # The panel's Alt+C, typed after them, is handled after them.
-        app.dock(prog)
+        self.dock_and_click(prog)
         app.send_keys("alt+c")
         self.eventually(lambda: mci_commands(prog), [CLOSED, CLOSED], what="the docked panel's Alt+C again")
         self.assertEqual(app.settings(), elsewhere, "no accept stored the boxes")

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_program.h"
+#include "panel/slide.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.system.cursor = {0, 0};
     f.backend.Run([&] { f.program.Start(); });
     FUZZ_CHECK(!f.backend.Ended());
-    float w = f.runtime.ScreenWidth();
+    float w = slide::FindCorner(f.runtime).right;
 
     for (size_t i = 3; i + 1 < size; i += 2) {
         uint8_t op = data[i], arg = data[i + 1];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panel/slide.h"
 #include "tests/common/headless_program.h"
 
 struct ProgramFixture : HeadlessProgram {
@@ -17,11 +18,12 @@ struct ProgramFixture : HeadlessProgram {
     // Pointer in pixels, screen coordinates.
     void PointerAt(int32_t x, int32_t y) { system.cursor = {x, y}; }
     void PointerInCorner() {
-        tk::PixelRect b = backend.Screen().Corner().bounds;
+        tk::PixelRect b = slide::CornerMonitor(backend.Screen().monitors).bounds;
         PointerAt(b.right - 1, b.bottom - 1);
     }
     void PointerAway() { PointerAt(0, 0); }
-    float ScreenW() { return runtime.ScreenWidth(); }
+    float ScreenW() { return slide::FindCorner(runtime).right; }
+    float ScreenH() { return slide::FindCorner(runtime).bottom; }
     // A place in twips as a window reads it back: on whole pixels.
     float SnapX(float twips) {
         float t = runtime.TwipsPerPixelX();

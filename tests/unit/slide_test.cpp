@@ -1,9 +1,15 @@
 // The hot-corner slide controller, as trajectories on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "app/single_copy.h"
 #include "panel/slide.h"
 #include "program_fixture.h"
+#include "tests/common/fullscreen_cases.h"
 
 namespace {
 
@@ -106,7 +112,7 @@ TEST_F(Slide, CornerBoundsAreStrictAndNarrowWithThePanel) {
         bool in;
     } wide[] = {{922, 767, false}, {923, 767, true}, {1023, 607, false}, {1023, 608, true}, {923, 100, false}};
     for (const Case& c : wide) {
-        slide::Corner screen{ScreenW(), runtime.ScreenHeight(), runtime.ScreenBounds()};
+        slide::Corner screen = slide::FindCorner(runtime);
         EXPECT_EQ(slide::InCorner(c.x, c.y, screen, 15, 15, form1().Width(), form1().Height()),
                   c.in)
             << c.x << "," << c.y;
@@ -390,7 +396,7 @@ TEST_F(Slide, AScreenOfAnotherHeightPlacesThePanelsTopAgainAtTheNextPoll) {
         f.backend.Advance(20);
         f.backend.SetScreen(c.w, c.h, 96);
         f.backend.Advance(10);
-        float h = f.runtime.ScreenHeight();
+        float h = f.ScreenH();
         EXPECT_EQ(f.form1().Top(), f.SnapY(h - 1665 - 500)) << c.w << "x" << c.h;
         EXPECT_EQ(f.form1().PanelBaseTop, h - 1665);
         // And the panel docks in the new corner, once parked at its edge.
@@ -408,15 +414,20 @@ TEST_F(Slide, ParkedAfterAClickThePanelHandsTheActivationBack) {
     // "&A" again). Wine cannot show this: it unmaps such a window and makes
     // the desktop the foreground. The headless backend keeps the
     // activation as Windows does.
-    const sys::Handle editor = 0x7001, browser = 0x7002;
+    const sys::Handle editor = 0x7001, browser = 0x7002, taskbar = 0x7003;
     struct Case {
         const char* what;
         std::vector<sys::Handle> below;  // other programs' shown windows, top first
         sys::Handle heir;
+        std::set<sys::Handle> tools = {};  // those of them that are tool windows
     } cases[] = {
         {"back to the window the user was in", {browser, editor}, editor},
         {"that one closed meanwhile: the next one below", {browser}, browser},
         {"no window left: the desktop", {}, 0},
+        // The keys never go to a window where the user does not type.
+        {"a tool window just below (the taskbar, a palette): the next one", {taskbar, browser}, browser, {taskbar}},
+        {"only a tool window left: the desktop", {taskbar}, 0, {taskbar}},
+        {"the window active before was a palette: the next one", {editor, browser}, browser, {editor}},
     };
     for (const Case& c : cases) {
         ProgramFixture f;
@@ -428,6 +439,7 @@ TEST_F(Slide, ParkedAfterAClickThePanelHandsTheActivationBack) {
         f.backend.Activate(f.form1());  // the click on "&A" activates the panel
         ASSERT_TRUE(f.backend.UserClick(f.form1().Command1));
         f.backend.windowsBelow = c.below;
+        f.backend.toolWindows = c.tools;
         f.backend.Advance(100);  // docked, it keeps the activation and the keys
         EXPECT_TRUE(f.form1().Active()) << c.what;
         f.PointerAway();
@@ -437,6 +449,27 @@ TEST_F(Slide, ParkedAfterAClickThePanelHandsTheActivationBack) {
         EXPECT_EQ(f.backend.Foreground(), c.heir) << c.what;
         EXPECT_EQ(f.system.Calls("mciSendString").size(), 1u) << c.what;
     }
+}
+
+TEST_F(Slide, ThePanelHandsOnTheActivationOnlyWhileItIsTheForegroundWindow) {
+    // The user clicks another program while the panel slides out; Windows
+    // moves the foreground at once and tells the panel's thread at its next
+    // message, while the loop may already run the slide-out's tick: the
+    // panel still reads as active, and must take the foreground from no one.
+    const sys::Handle editor = 0x7001, browser = 0x7002;
+    PointerInCorner();
+    Start();
+    backend.ActivateOutside(editor);
+    backend.Advance(100);
+    backend.Activate(form1());
+    backend.windowsBelow = {browser, editor};
+    PointerAway();
+    backend.Advance(12);  // sliding out
+    ASSERT_LT(form1().Left(), ScreenW());
+    backend.ForegroundMovesUntold(browser);
+    backend.Advance(200);
+    ASSERT_GE(form1().Left(), ScreenW());
+    EXPECT_EQ(backend.Foreground(), browser) << "neither back to the editor nor to the desktop";
 }
 
 TEST_F(Slide, ThePanelParkedWhileAnotherWindowIsActiveActivatesNothing) {
@@ -451,4 +484,146 @@ TEST_F(Slide, ThePanelParkedWhileAnotherWindowIsActiveActivatesNothing) {
     backend.Advance(200);
     ASSERT_GE(form1().Left(), ScreenW());
     EXPECT_EQ(backend.Foreground(), browser);
+}
+
+TEST_F(Slide, OverAFullScreenProgramTheCornerDoesNothing) {
+    // The foreground window as the platform describes it, on a 1024 x 768
+    // monitor; what the shell says of the user's state (absent: XP).
+    const sys::Handle front = 0x7100;
+    const uint32_t popup = 0x80000000u | 0x10000000u;                // WS_POPUP | WS_VISIBLE
+    const uint32_t maximized = 0x00CF0000u | 0x10000000u | 0x01000000u;  // overlapped, visible, maximized
+    struct Case {
+        const char* what;
+        sys::Rect rect;
+        uint32_t style;
+        std::string className;
+        std::optional<uint32_t> state;
+        bool desktop;  // the foreground window is the desktop's own
+        bool works;
+    } cases[] = {
+        {"a captionless window over the whole monitor", {0, 0, 1024, 768}, popup, "Game", 5, false, false},
+        {"the same beyond each edge", {-8, -8, 1032, 776}, popup, "Video", std::nullopt, false, false},
+        {"a maximized window keeps its caption", {-4, -4, 1028, 772}, maximized, "Editor", 5, false, true},
+        {"a captionless window short of the bottom", {0, 0, 1024, 767}, popup, "Palette", 5, false, true},
+        {"the desktop clicked", {0, 0, 1024, 768}, popup, "Progman", 5, true, true},
+        {"the desktop's wallpaper window", {0, 0, 1024, 768}, popup, "WorkerW", 5, false, true},
+        {"the shell says a full-screen program runs", {10, 10, 500, 400}, maximized, "Editor", 2, false, false},
+        {"Direct3D full screen", {10, 10, 500, 400}, maximized, "Editor", 3, false, false},
+        {"presentation settings", {10, 10, 500, 400}, maximized, "Editor", 4, false, false},
+        {"quiet time is not full screen", {10, 10, 500, 400}, maximized, "Editor", 6, false, true},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.windows[front] = {c.rect, c.style, c.className};
+        f.system.foreground = front;
+        if (c.desktop) f.system.shellWindow = front;
+        f.system.notificationState = c.state;
+        f.PointerInCorner();
+        f.Start();
+        f.backend.Advance(200);
+        float w = f.ScreenW();
+        if (c.works) {
+            EXPECT_EQ(f.form1().Left(), w - 300) << c.what;
+            EXPECT_TRUE(f.form1().Visible()) << c.what;
+            continue;
+        }
+        EXPECT_GE(f.form1().PanelLeftValue(), w) << c.what;
+        EXPECT_FALSE(f.form1().Visible()) << "nothing shown over it: " << c.what;
+        EXPECT_TRUE(f.system.Calls("BringWindowToTop").empty()) << "nothing raised over it: " << c.what;
+
+        // Docked before the program went full screen: it slides out.
+        ProgramFixture d;
+        d.PointerInCorner();
+        d.Start();
+        d.backend.Advance(200);
+        ASSERT_EQ(d.form1().Left(), w - 300) << c.what;
+        d.system.windows[front] = {c.rect, c.style, c.className};
+        d.system.foreground = front;
+        d.system.notificationState = c.state;
+        d.system.ClearLog();
+        d.backend.Advance(200);
+        EXPECT_GE(d.form1().Left(), w) << c.what;
+        EXPECT_TRUE(d.system.Calls("BringWindowToTop").empty()) << c.what;
+        // Back to a window with a caption: it comes in again.
+        d.system.windows[front] = {{-4, -4, 1028, 772}, maximized, "Editor"};
+        d.system.notificationState = 5;
+        d.backend.Advance(200);
+        EXPECT_EQ(d.form1().Left(), w - 300) << c.what;
+    }
+}
+
+TEST_F(Slide, ADragIntoTheCornerLeavesAParkedPanelParkedUntilTheButtonGoes) {
+    for (int32_t button : {sys::kVkLButton, sys::kVkRButton, sys::kVkMButton}) {
+        ProgramFixture f;
+        f.PointerAway();
+        f.Start();
+        f.backend.Advance(100);
+        float w = f.ScreenW();
+        f.system.keysDown.insert(button);  // pressed on another program's window
+        f.PointerInCorner();               // and dragged into the corner
+        f.backend.Advance(200);
+        EXPECT_GE(f.form1().PanelLeftValue(), w) << button;
+        EXPECT_FALSE(f.form1().Visible()) << button;
+        EXPECT_TRUE(f.system.Calls("BringWindowToTop").empty()) << button;
+        f.system.keysDown.clear();  // let go in the corner
+        f.backend.Advance(200);
+        EXPECT_EQ(f.form1().Left(), w - 300) << button;
+    }
+
+    // In view, the panel stays while a button is held there: "&A" pressed.
+    PointerInCorner();
+    Start();
+    Polls(3);
+    float w = ScreenW();
+    ASSERT_LT(Left(), w);
+    system.keysDown.insert(sys::kVkLButton);
+    Polls(10);
+    EXPECT_EQ(Left(), w - 300) << "coming in, it goes on in";
+    Polls(10);
+    EXPECT_EQ(Left(), w - 300) << "docked, it stays";
+    // Sliding out with the button held, back in the corner: out it goes.
+    PointerAway();
+    backend.Advance(12);
+    ASSERT_GT(Left(), w - 300);
+    PointerInCorner();
+    backend.Advance(200);
+    EXPECT_GE(form1().PanelLeftValue(), w);
+}
+
+TEST_F(Slide, AtRestThePollAsksNothingOfOtherWindowsNorOfTheButtons) {
+    PointerAway();
+    Start();
+    backend.Advance(1000);
+    EXPECT_TRUE(system.questions.empty()) << system.questions.front();
+    // Docked with the pointer in the corner: no more than the foreground
+    // window and its style each poll, where it has a caption, and the
+    // shell's state.
+    system.windows[0x7100] = {{-4, -4, 1028, 772}, 0x10CF0000u, "Editor"};
+    system.foreground = 0x7100;
+    PointerInCorner();
+    Polls(20);
+    ASSERT_EQ(Left(), ScreenW() - 300);
+    system.questions.clear();
+    Polls(10);
+    std::vector<std::string> perPoll = {"SHQueryUserNotificationState()", "GetForegroundWindow()",
+                                        "GetWindowLong(0x7100, GWL_STYLE)"};
+    std::vector<std::string> want;
+    for (int i = 0; i < 10; ++i) want.insert(want.end(), perPoll.begin(), perPoll.end());
+    EXPECT_EQ(system.questions, want);
+}
+
+TEST(FullScreen, TheForegroundWindowAsTheFakeDescribesIt) {
+    // The same table runs on real windows under Wine (program_win32_test).
+    const tk::PixelRect monitor{0, 0, 1024, 768};
+    const sys::Handle front = 0x7100;
+    for (const FullScreenCase& c : FullScreenCases()) {
+        sys::FakeSystem system;
+        system.notificationState.reset();  // as Wine answers nothing more
+        int edge = c.maximized ? 4 : 0;    // a maximized frame reaches beyond each edge
+        system.windows[front] = {{-edge, -edge, 1024 + edge, 768 + edge - c.shortBy},
+                                 c.caption ? 0x10CF0000u : 0x90000000u, "TalvoToolFront"};
+        system.foreground = c.desktop ? system.desktopWindow : front;
+        if (c.desktop) system.windows[system.desktopWindow] = {{0, 0, 1024, 768}, 0x96000000u, "#32769"};
+        EXPECT_EQ(slide::FullScreenInFront(system, 0x10010, monitor), c.fullScreen) << c.what;
+    }
 }

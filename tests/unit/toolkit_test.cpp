@@ -98,8 +98,9 @@ TEST_F(ToolkitFixture, ScreenInTwipsFollowsTheDpi) {
         backend.SetScreen(c.w, c.h, c.dpi);
         EXPECT_EQ(runtime.TwipsPerPixelX(), c.tpp);
         EXPECT_EQ(runtime.TwipsPerPixelY(), c.tpp);
-        EXPECT_EQ(runtime.ScreenWidth(), c.w * c.tpp);
-        EXPECT_EQ(runtime.ScreenHeight(), c.h * c.tpp);
+        tk::PixelRect screen = runtime.Screen().monitors.at(0).bounds;
+        EXPECT_EQ(tk::PixelsToTwips(screen.right, runtime.TwipsPerPixelX()), c.w * c.tpp);
+        EXPECT_EQ(tk::PixelsToTwips(screen.bottom, runtime.TwipsPerPixelY()), c.h * c.tpp);
     }
 }
 

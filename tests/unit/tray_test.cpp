@@ -27,8 +27,11 @@ TEST_F(Tray, StartupAddsTheRecordAsDesigned) {
     EXPECT_EQ(r.uID, 1u);
     EXPECT_EQ(r.uFlags, 7u);
     EXPECT_EQ(r.uCallbackMessage, 512u);
-    EXPECT_EQ(r.hIcon, form2().IconHandle());
-    EXPECT_NE(r.hIcon, form1().IconHandle());
+    // The options window's picture, in its small image: the notification
+    // area shows 16 pixels (SM_CXSMICON), and shrinks a larger one.
+    EXPECT_EQ(r.hIcon, form2().IconHandle(tk::IconSize::Small));
+    EXPECT_NE(r.hIcon, form2().IconHandle(tk::IconSize::Large));
+    EXPECT_NE(r.hIcon, form1().IconHandle(tk::IconSize::Small));
     std::string tip(r.szTip, sizeof r.szTip);
     EXPECT_EQ(tip, std::string("Thanks Moxi!") + '\0' + std::string(51, ' '));
     EXPECT_FALSE(form1().Visible());
@@ -50,7 +53,8 @@ TEST_F(Tray, TheFirstStartAloneShowsTheWelcomeBalloonAfterTheAdd) {
     EXPECT_EQ(b.hWnd, form1().Pichook.hWnd());
     EXPECT_EQ(b.uID, 1u);
     EXPECT_EQ(b.uFlags, 0x10u);  // the balloon only: icon, tip and callback stay
-    EXPECT_EQ(b.dwInfoFlags, 1u);
+    EXPECT_EQ(b.dwInfoFlags & 0x0Fu, 1u);  // the information icon
+    EXPECT_EQ(b.dwInfoFlags & 0x80u, 0x80u) << "held back in quiet time and Focus assist";
     EXPECT_GE(b.uTimeout, 10000u);  // the least Windows XP keeps a balloon
     ASSERT_EQ(system.balloons.size(), 1u);
     EXPECT_EQ(system.balloons[0].first, "Talvora");
@@ -75,6 +79,17 @@ TEST_F(Tray, TheFirstStartAloneShowsTheWelcomeBalloonAfterTheAdd) {
     held.Start();
     EXPECT_EQ(held.system.icons.size(), 1u);
     EXPECT_TRUE(held.system.largeIconCalls.empty());
+
+    // Defaults that cannot be stored (a full disk) make every start a first
+    // start: the balloon would come at each one, so it comes at none.
+    for (int start = 0; start < 2; ++start) {
+        ProgramFixture full;
+        full.system.fullFolders.insert("c:\\program files\\talvora\\");
+        full.Start();
+        EXPECT_EQ(full.system.Calls("WritePrivateProfileString").size(), 3u) << "a first start each time";
+        EXPECT_EQ(full.system.icons.size(), 1u);
+        EXPECT_TRUE(full.system.largeIconCalls.empty()) << "start " << start;
+    }
 }
 
 TEST_F(Tray, CallbacksAreDecodedFromX) {
@@ -143,7 +158,7 @@ TEST_F(Tray, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
     system.icons.clear();  // the taskbar restarted and forgot it
     backend.Run([&] { runtime.onTaskbarCreated(); });
     EXPECT_EQ(system.icons.size(), 1u);
-    EXPECT_EQ(system.iconCalls.back().hIcon, form2().IconHandle());
+    EXPECT_EQ(system.iconCalls.back().hIcon, form2().IconHandle(tk::IconSize::Small));
 
     ProgramFixture off;
     off.system.files[kPath] =
@@ -191,4 +206,67 @@ TEST_F(Tray, TheShellsMessageIsLetThroughTheFilterBeforeTheFirstAdd) {
         EXPECT_LT(at(allow), at("Shell_NotifyIcon(NIM_ADD")) << iconAtStart;
         EXPECT_EQ(tk::HeadlessBackend::kTaskbarCreated, f.runtime.TaskbarCreatedBroadcast().message);
     }
+}
+
+TEST_F(Tray, AnAddTheShellRefusesOrAnswersTooLateIsTriedAgainForAMinute) {
+    auto count = [](const ProgramFixture& f, const char* what) {
+        size_t n = 0;
+        for (const std::string& line : f.system.log)
+            if (line.rfind(std::string("Shell_NotifyIcon(") + what + ",", 0) == 0) ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        int refused, timingOut;
+        bool available;
+        size_t adds, modifies;  // 88-byte calls after two minutes
+        bool shown;
+    } cases[] = {
+        // Each try: a modify (an add that timed out may have landed), then an add.
+        {"a shell ready at the fourth try", 3, 0, true, 4, 3, true},
+        {"an add that timed out but landed: found by the modify", 0, 1, true, 1, 1, true},
+        {"no notification area for a minute: twelve tries, then quiet", 0, 0, false, 13, 12, false},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.addsRefused = c.refused;
+        f.system.addsTimingOut = c.timingOut;
+        f.system.trayAvailable = c.available;
+        f.Start();
+        EXPECT_FALSE(f.form1().Visible()) << c.what;
+        EXPECT_FALSE(f.runtime.TaskVisible()) << "hidden as after any add: " << c.what;
+        f.backend.Advance(120000);
+        EXPECT_EQ(count(f, "NIM_ADD"), c.adds) << c.what;
+        EXPECT_EQ(f.system.iconCalls.size() - count(f, "NIM_ADD"), c.modifies) << c.what;
+        EXPECT_EQ(f.system.icons.size(), c.shown ? 1u : 0u) << "never a second icon: " << c.what;
+        // The first start's balloon over the icon once it is there.
+        EXPECT_EQ(f.system.balloons.size(), c.shown ? 1u : 0u) << c.what;
+        EXPECT_TRUE(f.backend.MessageBoxes().empty()) << "nothing said: " << c.what;
+        EXPECT_FALSE(f.form1().TimerIcon.Enabled()) << c.what;
+        size_t calls = f.system.log.size();
+        f.backend.Advance(60000);
+        EXPECT_EQ(f.system.log.size(), calls) << "no more tries: " << c.what;
+    }
+
+    // The taskbar created meanwhile: its add is made afresh, and the tries end.
+    ProgramFixture late;
+    late.system.addsRefused = 1000;
+    late.Start();
+    late.backend.Advance(5000);
+    late.system.addsRefused = 0;
+    late.backend.Run([&] { late.runtime.onTaskbarCreated(); });
+    EXPECT_EQ(late.system.icons.size(), 1u);
+    size_t calls = late.system.log.size();
+    late.backend.Advance(60000);
+    EXPECT_EQ(late.system.log.size(), calls);
+
+    // The icon taken away meanwhile (the options' box cleared): no more tries.
+    ProgramFixture removed;
+    removed.system.trayAvailable = false;
+    removed.Start();
+    removed.backend.Run([&] { removed.program.trayIcon.Remove(removed.form1().trayIconData); });
+    removed.system.trayAvailable = true;
+    removed.backend.Advance(60000);
+    EXPECT_TRUE(removed.system.icons.empty());
+    EXPECT_EQ(count(removed, "NIM_ADD"), 1u);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/common/profile_cases.h"
+#include "tests/common/fullscreen_cases.h"
 #include "tests/common/startup_cases.h"
 #include "app/program.h"
 #include "dialogs/form2.h"
@@ -368,5 +369,60 @@ TEST(RealProfile, StartupMatrixOnRealFiles) {
         EXPECT_EQ(out.writes, c.writes) << c.what;
         // Exactly the three keys in their order after a first run; else untouched.
         EXPECT_EQ(out.fileAfter, c.fileAfter ? c.fileAfter : c.file) << c.what;
+    }
+}
+
+TEST_F(RealWindows, TheNotificationIconIsTheOptionsWindowsSmallImage) {
+    // The shell shows SM_CXSMICON pixels and would shrink the 32-pixel
+    // image; the icon carries one drawn for the small size.
+    Start();
+    ASSERT_FALSE(system.iconCalls.empty());
+    HICON icon = reinterpret_cast<HICON>(static_cast<uintptr_t>(system.iconCalls.back().hIcon));
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bits{};
+    ASSERT_NE(GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bits, &bits), 0);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    EXPECT_EQ(bits.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(system.iconCalls.back().hIcon, program.form2->IconHandle(tk::IconSize::Small));
+}
+
+TEST(RealFullScreen, TheForegroundWindowAsThePlatformDescribesIt) {
+    // The same table runs on the fake (slide_test). The windows are this
+    // process's, which the check looks at as any other program's.
+    sys::Win32System system;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TalvoToolFront";
+    RegisterClassA(&wc);
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const tk::PixelRect monitor{0, 0, sw, sh};
+    for (const FullScreenCase& c : FullScreenCases()) {
+        HWND window = nullptr;
+        if (c.desktop) {
+            SetForegroundWindow(GetDesktopWindow());
+        } else {
+            window = CreateWindowExA(0, wc.lpszClassName, "front", c.caption ? WS_OVERLAPPEDWINDOW : WS_POPUP, 0, 0,
+                                     sw, sh - c.shortBy, nullptr, nullptr, wc.hInstance, nullptr);
+            ASSERT_NE(window, nullptr) << c.what;
+            ShowWindow(window, c.maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+            ASSERT_TRUE(SetForegroundWindow(window)) << c.what;
+        }
+        HWND want = c.desktop ? GetDesktopWindow() : window;
+        for (int i = 0; i < 200 && GetForegroundWindow() != want; ++i) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            Sleep(10);
+        }
+        if (c.desktop && GetForegroundWindow() != want) {
+            // Wine may leave no foreground window at all: nothing is in front.
+            EXPECT_EQ(GetForegroundWindow(), nullptr) << c.what;
+        } else {
+            ASSERT_EQ(GetForegroundWindow(), want) << c.what;
+        }
+        EXPECT_EQ(slide::FullScreenInFront(system, 0, monitor), c.fullScreen) << c.what;
+        if (window) DestroyWindow(window);
     }
 }

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "panel/slide.h"
 #include "system/fake/system.h"
 #include "toolkit/backend.h"
 #include "toolkit/toolkit.h"
 #include "tests/wine/test_backend.h"
 
+#include "tests/common/counting_backend.h"
 #include "tests/common/readback_cases.h"
 
 #include <windows.h>
@@ -76,6 +78,18 @@ protected:
         return form;
     }
 
+    // A shown borderless tool window with one button, as the panel is.
+    std::unique_ptr<TestForm> ShownPanel() {
+        auto form = Load([](TestForm& f) {
+            f.border = tk::BorderStyle::None;
+            f.showInTaskbar = false;
+            f.design = {0, 0, 780, 1665};
+            f.AddCommandButton("Command1", {0, 240, 255, 375}).SetCaption("&A");
+        });
+        form->SetVisible(true);
+        return form;
+    }
+
     // The limit only stops a hang, and holds on a busy machine.
     bool PumpUntil(const std::function<bool()>& done, uint32_t timeoutMs = 20000) {
         return backend.PumpFor(timeoutMs, done);
@@ -105,8 +119,8 @@ TEST_F(Win32BackendTest, BorderlessFormIsItsClientSizeInPixelsAtTheScreenDpi) {
     ASSERT_EQ(backend.DpiX(), dpi);
     EXPECT_FLOAT_EQ(runtime.TwipsPerPixelX(), 1440.0f / dpi);
     EXPECT_FLOAT_EQ(runtime.TwipsPerPixelY(), 1440.0f / dpi);
-    EXPECT_FLOAT_EQ(runtime.ScreenWidth(), GetSystemMetrics(SM_CXSCREEN) * tpp);
-    EXPECT_FLOAT_EQ(runtime.ScreenHeight(), GetSystemMetrics(SM_CYSCREEN) * tpp);
+    EXPECT_FLOAT_EQ(slide::FindCorner(runtime).right, GetSystemMetrics(SM_CXSCREEN) * tpp);
+    EXPECT_FLOAT_EQ(slide::FindCorner(runtime).bottom, GetSystemMetrics(SM_CYSCREEN) * tpp);
 
     auto form = Load([](TestForm& f) {
         f.caption = "Panel";
@@ -425,29 +439,34 @@ TEST_F(Win32BackendTest, LeftTopWidthHeightReadBackWhatTheWindowIs) {
 }
 
 TEST_F(Win32BackendTest, TheScreenIsTheListedMonitorAndItsWorkAreaIsKeptUntilThePlatformTellsOfAChange) {
+    // A runtime of its own on the same backend, which counts the work
+    // areas it asks; the platform's notices reach it from here on.
+    CountingBackend counting{backend};
+    tk::Runtime probe{counting};
     // One X screen here: the corner monitor is the primary, the desktop
     // window's rectangle.
     tk::ScreenMetrics m = backend.Screen();
     ASSERT_EQ(m.monitors.size(), static_cast<size_t>(GetSystemMetrics(SM_CMONITORS)));
     tk::PixelRect want{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    EXPECT_EQ(runtime.ScreenBounds(), want);
+    EXPECT_EQ(slide::FindCorner(probe).monitor, want);
     RECT work{};
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
-    EXPECT_FLOAT_EQ(runtime.WorkAreaRight(), work.right * tpp);
-    EXPECT_TRUE(runtime.WorkAreaKnown());
+    EXPECT_FLOAT_EQ(slide::FindCorner(probe).workRight, work.right * tpp);
+    const tk::Monitor corner = slide::CornerMonitor(m.monitors);
+    EXPECT_TRUE(WorkAreaKnown(probe, counting, corner));
 
     // What Windows sends every top-level window when a taskbar moves, and
     // when the monitors change: the work area is asked again.
     HWND app = FindWindowExA(nullptr, nullptr, "TalvoraApp", nullptr);
     ASSERT_NE(app, nullptr);
     SendMessageA(app, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
-    EXPECT_TRUE(runtime.WorkAreaKnown()) << "another setting tells nothing of the work area";
+    EXPECT_TRUE(WorkAreaKnown(probe, counting, corner)) << "another setting tells nothing of the work area";
     SendMessageA(app, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
-    EXPECT_FALSE(runtime.WorkAreaKnown());
-    runtime.WorkAreaRight();
-    ASSERT_TRUE(runtime.WorkAreaKnown());
+    EXPECT_FALSE(WorkAreaKnown(probe, counting, corner));
+    slide::FindCorner(probe);
+    ASSERT_TRUE(WorkAreaKnown(probe, counting, corner));
     SendMessageA(app, WM_DISPLAYCHANGE, 32, MAKELPARAM(want.right, want.bottom));
-    EXPECT_FALSE(runtime.WorkAreaKnown());
+    EXPECT_FALSE(WorkAreaKnown(probe, counting, corner));
 }
 
 TEST_F(Win32BackendTest, AFormActivatedWhileHiddenFocusesItsFirstControlOnceShown) {
@@ -489,13 +508,7 @@ TEST_F(Win32BackendTest, YieldingTheActivationGoesBackToTheWindowActiveBefore) {
     HWND earlier = plain("earlier");
     HWND below = plain("below");
     ASSERT_TRUE(SetForegroundWindow(earlier));
-    auto form = Load([&](TestForm& f) {
-        f.border = tk::BorderStyle::None;
-        f.showInTaskbar = false;
-        f.design = {0, 0, 780, 1665};
-        f.AddCommandButton("Command1", {0, 240, 255, 375}).SetCaption("&A");
-    });
-    form->SetVisible(true);
+    auto form = ShownPanel();
     HWND window = Hwnd(form->hWnd());
     SetWindowPos(below, window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
@@ -522,4 +535,36 @@ TEST_F(Win32BackendTest, YieldingTheActivationGoesBackToTheWindowActiveBefore) {
     form->YieldActivation();
     EXPECT_EQ(GetForegroundWindow(), below);
     DestroyWindow(below);
+}
+
+TEST_F(Win32BackendTest, YieldingTheActivationPassesOverToolWindowsAndNeverKeepsIt) {
+    auto make = [](DWORD ex, DWORD style, const char* title) {
+        HWND h = CreateWindowExA(ex, "STATIC", title, style, 20, 20, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(h, SW_SHOWNOACTIVATE);
+        return h;
+    };
+    HWND plain = make(0, WS_OVERLAPPEDWINDOW, "plain");
+    HWND palette = make(WS_EX_TOOLWINDOW, WS_POPUP, "palette");
+    auto form = ShownPanel();
+    HWND window = Hwnd(form->hWnd());
+
+    // Active before the form and just below it: a floating palette, where
+    // the user does not type. The keys go to the plain window under it.
+    ASSERT_TRUE(SetForegroundWindow(palette));
+    ASSERT_TRUE(SetForegroundWindow(window));
+    ASSERT_TRUE(PumpUntil([&] { return form->Active(); }));
+    ASSERT_EQ(GetWindow(window, GW_HWNDNEXT), palette);
+    form->YieldActivation();
+    EXPECT_TRUE(PumpUntil([&] { return !form->Active(); }));
+    EXPECT_EQ(GetForegroundWindow(), plain);
+
+    // No window left to take it: the form does not stay the foreground one.
+    DestroyWindow(plain);
+    DestroyWindow(palette);
+    ASSERT_TRUE(SetForegroundWindow(window));
+    ASSERT_TRUE(PumpUntil([&] { return form->Active(); }));
+    form->YieldActivation();
+    EXPECT_TRUE(PumpUntil([&] { return !form->Active(); }));
+    EXPECT_NE(GetForegroundWindow(), window);
 }

@@ -34,13 +34,23 @@ public:
     }
     void Sync(Prop) override { ++backend_.peerSyncs_; }
     sys::Handle Handle() const override { return handle_; }
-    sys::Handle IconHandle() const override { return handle_ + 1; }
+    sys::Handle IconHandle(IconSize size) const override { return handle_ + (size == IconSize::Small ? 2 : 1); }
     bool Covered() const override { return backend_.covered_; }
     void YieldActivation() override {
-        if (backend_.foreground_ != handle_) return;
         const auto& below = backend_.windowsBelow;
-        bool fromShown = std::find(below.begin(), below.end(), activatedFrom) != below.end();
-        backend_.ActivateOutside(fromShown ? activatedFrom : below.empty() ? 0 : below.front());
+        auto facts = [this, &below](sys::Handle w) {
+            bool shown = std::find(below.begin(), below.end(), w) != below.end();
+            return WindowFacts{w, shown, shown, backend_.toolWindows.count(w) > 0};
+        };
+        WindowFacts before = facts(activatedFrom);
+        size_t next = 0;
+        std::optional<sys::Handle> heir =
+            ActivationHeir(handle_, backend_.foreground_, activatedFrom ? &before : nullptr, [&](WindowFacts& w) {
+                if (next >= below.size()) return false;
+                w = facts(below[next++]);
+                return true;
+            });
+        if (heir) backend_.ActivateOutside(*heir);
     }
     sys::Handle activatedFrom = 0;
     std::unique_ptr<ControlPeer> CreateControl(Control&) override {

@@ -6,11 +6,14 @@
 // scripted answers for message boxes and popup menus (a script may run
 // other events while "the box is open", as the real modal loops do),
 // ending the program (recorded; Runtime then unwinds with ProgramEnded),
-// and the user's clicks, access keys and close commands. An exception a
-// handler lets out goes on to the test.
+// the activation as Windows keeps it (other programs' windows below the
+// forms, tool windows among them, a foreground moved before the program is
+// told), and the user's clicks, access keys and close commands. An
+// exception a handler lets out goes on to the test.
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,8 +89,13 @@ public:
     // activated. Other programs' shown windows, top first, stand below
     // the program's.
     std::vector<sys::Handle> windowsBelow;
+    // Those of them that are tool windows (the taskbar, a floating palette).
+    std::set<sys::Handle> toolWindows;
     // Another program's window is activated (0: the desktop).
     void ActivateOutside(sys::Handle window);
+    // The foreground moves to another program's window, and the program is
+    // told only at its next message: its forms still read as active.
+    void ForegroundMovesUntold(sys::Handle window) { foreground_ = window; }
     // The form is activated (a click on it), taking it from the window
     // active before.
     void Activate(Form& form);

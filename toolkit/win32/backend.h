@@ -41,9 +41,10 @@
 //     already restores it if minimized and makes it the foreground window.
 //   - The shell's "TaskbarCreated" broadcast, to the application window
 //     -> Runtime::onTaskbarCreated.
-//   - Yielding the activation: to the window that was active before the
-//     form took it (WM_ACTIVATE tells), else the next shown, enabled
-//     window below it that is not a tool window, else the desktop.
+//   - Yielding the activation, only while the form is the foreground
+//     window: to the window that was active before the form took it
+//     (WM_ACTIVATE tells), else the next shown, enabled window below it
+//     that is not a tool window, else the desktop (tk::ActivationHeir).
 //   - The monitors, listed afresh on each call (the platform may change
 //     them without a notice; the runtime asks once per event), and a
 //     monitor's work area (GetMonitorInfo's rcWork), which the runtime

@@ -118,23 +118,34 @@ bool Win32FormPeer::Covered() const {
 
 namespace {
 
-// A window the user works in: shown, enabled, not minimized, and not a
-// tool window (floating palettes, the panel itself).
-bool TakesActivation(HWND h) {
-    return h && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h) && !IsIconic(h) &&
-           !(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+WindowFacts FactsOf(HWND h) {
+    bool there = h && IsWindow(h);
+    return WindowFacts{win::Of(h), there && IsWindowVisible(h) && !IsIconic(h), there && IsWindowEnabled(h),
+                       there && (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0};
 }
 
 }  // namespace
 
 void Win32FormPeer::YieldActivation() {
-    if (!hwnd_ || GetActiveWindow() != hwnd_) return;
-    HWND heir = TakesActivation(activatedFrom_) ? GetAncestor(activatedFrom_, GA_ROOT) : nullptr;
-    for (HWND h = GetWindow(hwnd_, GW_HWNDNEXT); !heir && h; h = GetWindow(h, GW_HWNDNEXT))
-        if (TakesActivation(h)) heir = h;
+    if (!hwnd_) return;
+    // The foreground, not this thread's active window: that one may still
+    // be this form when the user has just clicked another program and this
+    // thread has not yet handled its deactivation.
+    HWND before = activatedFrom_ ? GetAncestor(activatedFrom_, GA_ROOT) : nullptr;
+    WindowFacts beforeFacts = FactsOf(before);
+    HWND next = hwnd_;
+    std::optional<sys::Handle> heir = ActivationHeir(
+        win::Of(hwnd_), win::Of(GetForegroundWindow()), before ? &beforeFacts : nullptr, [&](WindowFacts& w) {
+            next = GetWindow(next, GW_HWNDNEXT);
+            if (!next) return false;
+            w = FactsOf(next);
+            return true;
+        });
+    if (!heir) return;
     // This process is in the foreground, so the platform lets it choose;
     // with no window to take it, the desktop does, as after a hide.
-    if (!heir || !SetForegroundWindow(heir)) SetForegroundWindow(GetDesktopWindow());
+    HWND to = win::As<HWND>(*heir);
+    if (!to || !SetForegroundWindow(to)) SetForegroundWindow(GetDesktopWindow());
     activatedFrom_ = nullptr;
 }
 

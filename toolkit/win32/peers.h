@@ -176,7 +176,9 @@ public:
     Form& Object() const { return form_; }
     HWND Hwnd() const { return hwnd_; }
     sys::Handle Handle() const override { return win::Of(hwnd_); }
-    sys::Handle IconHandle() const override { return win::Of(bigIcon_.Get()); }
+    sys::Handle IconHandle(IconSize size) const override {
+        return win::Of(size == IconSize::Small ? smallIcon_.Get() : bigIcon_.Get());
+    }
     std::unique_ptr<ControlPeer> CreateControl(Control& control) override;
     void Sync(Prop prop) override;
     // Sets WS_EX_APPWINDOW as the task-list switch and the form want it.

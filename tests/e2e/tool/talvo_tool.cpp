@@ -22,6 +22,15 @@
 //                                        that never takes the activation, and
 //                                        takes the clicks made on it, for MS
 //                                        milliseconds
+//   talvo_tool front KIND READY STOP MS  show a window in the foreground, of
+//                                        KIND "popup" (no caption, over the
+//                                        whole primary monitor, as a game or
+//                                        a video full screen), "maximized"
+//                                        (captioned, maximized) or "plain"
+//                                        (captioned, 400 x 300 at 100,100);
+//                                        make READY once it is the foreground
+//                                        window, and end when STOP is there or
+//                                        after MS milliseconds
 //
 // Paths are given as "x:" followed by the hex of their UTF-8 bytes, so
 // that no code page stands between the test and the platform.
@@ -189,6 +198,37 @@ int Stubborn(const std::wstring& ready, int milliseconds) {
     return 0;
 }
 
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+int Front(const std::wstring& kind, const std::wstring& ready, const std::wstring& stop, int milliseconds) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    wc.lpszClassName = L"TalvoToolFront";
+    if (!RegisterClassW(&wc)) return 2;
+    bool popup = kind == L"popup";
+    DWORD style = popup ? WS_POPUP : WS_OVERLAPPEDWINDOW;
+    int w = popup ? GetSystemMetrics(SM_CXSCREEN) : 400, h = popup ? GetSystemMetrics(SM_CYSCREEN) : 300;
+    int x = popup ? 0 : 100, y = popup ? 0 : 100;
+    HWND win = CreateWindowExW(0, wc.lpszClassName, L"front", style, x, y, w, h, nullptr, nullptr, wc.hInstance,
+                               nullptr);
+    if (!win) return 3;
+    ShowWindow(win, kind == L"maximized" ? SW_SHOWMAXIMIZED : SW_SHOW);
+    SetForegroundWindow(win);
+    DWORD start = GetTickCount();
+    bool told = false;
+    while (GetTickCount() - start < static_cast<DWORD>(milliseconds) && !Exists(stop)) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (!told && GetForegroundWindow() == win) told = WriteText(ready, "front\n");
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    DestroyWindow(win);
+    return told ? 0 : 4;
+}
+
 }  // namespace
 
 int main() {
@@ -205,6 +245,7 @@ int main() {
     if (verb == L"taskbar" && argc == 7) {
         return Taskbar(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]));
     }
+    if (verb == L"front" && argc == 6) return Front(argv[2], Arg(argv[3]), Arg(argv[4]), _wtoi(argv[5]));
     if (verb == L"stubborn" && argc == 4) return Stubborn(Arg(argv[2]), _wtoi(argv[3]));
     if (verb == L"acp" && argc == 3) return WriteText(Arg(argv[2]), std::to_string(GetACP()) + "\n") ? 0 : 3;
     return 1;
