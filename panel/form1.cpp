@@ -33,6 +33,8 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
       Timer2(AddTimer("Timer2", 1, false)),
       Timer3(AddTimer("Timer3", 1, false)),
       mnuFile(AddMenu("mnuFile", "&File", false)) {
+    // Also how the installer finds a running copy (installer/talvora.nsi,
+    // PANEL_TITLE): change both together.
     caption = "Talvora";
     border = tk::BorderStyle::None;
     showInTaskbar = false;

@@ -12,7 +12,9 @@ release date kept beside the version, and SHA256SUMS verifies it; the
 executable claims
 Windows XP (NT 5.1) and carries no link time; the project version and the
 licence reach the version resource, the manifest and the credit text; the
-texts a user reads have their accents, a byte-order mark and CRLF line ends.
+texts a user reads have their accents, a byte-order mark and CRLF line ends,
+and say what users ask; the program's icon carries its larger images; the
+installer looks for the panel by the class and caption the program gives it.
 Usage: test_release.py [SCRATCH_DIR]
 """
 import hashlib
@@ -112,7 +114,49 @@ def check_texts(name, data, words):
               f"{name} has no unaccented {bare!r}")
 
 
+def icon_images(data):
+    """(width, bits per pixel, bytes) of each image of an .ico file; 256
+    pixels is written 0."""
+    count = struct.unpack_from("<H", data, 4)[0]
+    images = []
+    for i in range(count):
+        width, _, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images.append((width or 256, bits, data[offset:offset + size]))
+    return images
+
+
+def check_icon(exe):
+    images = icon_images(read(os.path.join(ROOT, "resources", "panel.ico")))
+    check(sorted(w for w, _, _ in images) == [16, 32, 48, 256],
+          "the program's icon has its 16, 32, 48 and 256 pixel images")
+    for width, bits, blob in images:
+        check(blob in exe, f"talvo.exe carries the {width} pixel image of its icon")
+        if width == 256:
+            check(blob.startswith(b"\x89PNG"), "the 256 pixel image is PNG, as Windows reads it")
+        else:
+            check(bits == 4, f"the {width} pixel image has 16 colours")
+
+
+def source_text(*parts):
+    with open(os.path.join(ROOT, *parts), encoding="utf-8") as f:
+        return f.read()
+
+
+def check_window_names():
+    """The installer finds a running copy by its panel's class and caption:
+    the same names as the program's."""
+    script = source_text("installer", "talvora.nsi")
+    defined = dict(re.findall(r'^!define (PANEL_CLASS|PANEL_TITLE) "([^"]*)"', script, re.MULTILINE))
+    form_class = re.search(r'const char kFormClass\[\] = "([^"]*)";', source_text("toolkit", "win32", "backend.cpp"))
+    caption = re.search(r'^\s*caption = "([^"]*)";', source_text("panel", "form1.cpp"), re.MULTILINE)
+    check(form_class is not None and defined.get("PANEL_CLASS") == form_class.group(1),
+          "the installer's PANEL_CLASS is the forms' class (kFormClass in toolkit/win32/backend.cpp)")
+    check(caption is not None and defined.get("PANEL_TITLE") == caption.group(1),
+          "the installer's PANEL_TITLE is the panel's caption (panel/form1.cpp)")
+
+
 def main():
+    check_window_names()
     scratch = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release-check")
     shutil.rmtree(scratch, ignore_errors=True)
     major, minor, patch = project_version()
@@ -166,6 +210,7 @@ def main():
         check(contents.get(name) == read(os.path.join(ROOT, source)),
               f"the archive's {name} is {source} byte for byte")
 
+    check_icon(exe_a)
     stamp, os_ver, subsystem_ver = pe_header(exe_a)
     check(stamp == 0, "no link time in the PE header")
     check(os_ver == (5, 1), f"OS version 5.1 (got {os_ver})")
