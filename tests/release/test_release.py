@@ -94,7 +94,7 @@ def pe_header(exe):
     return stamp, os_ver, subsystem_ver
 
 
-def check_texts(name, data, words):
+def check_texts(name, data, words, absent=()):
     check(data.startswith(b"\xef\xbb\xbf"), f"{name} starts with the UTF-8 byte-order mark")
     try:
         text = data[3:].decode("utf-8")
@@ -105,6 +105,8 @@ def check_texts(name, data, words):
     check(text.endswith("\r\n"), f"{name} ends with a line end")
     for word in words:
         check(word in text, f"{name} says {word!r}")
+    for word in absent:
+        check(word not in text, f"{name} does not say {word!r}")
     # The design's own texts stay as they are ("configuracion" in a message,
     # "Mostar" on a box); outside quotes every word keeps its accent.
     unquoted = re.sub(r'"[^"\r\n]*"', "", text)
@@ -238,13 +240,33 @@ def main():
     check(struct.pack("<HHHH", int(minor), int(major), 0, int(patch)) in setup,
           "the installer's fixed file version is the project version")
 
-    common = ["pequeño", "configuración", "Windows XP SP3", "Windows 11"]
-    check_texts("Ayuda.txt", read(os.path.join(ROOT, "resources", "Ayuda.txt")),
+    # What users ask: where the running copy is when a second start is
+    # refused, what each message means, the squares by their place (their
+    # colours look alike), which drive, when the keys work, what Windows 11
+    # may block.
+    common = ["pequeño", "configuración", "Windows XP SP3", "Windows 11",
+              '"Este programa ya esta ejecutandose y no sera ejecutado nuevamente ;)"',
+              "esquina inferior derecha", "iconos ocultos", "cuadrado pequeño de la izquierda"]
+    squares_by_colour = ["celeste", "resaltado"]
+    help_text = read(os.path.join(ROOT, "resources", "Ayuda.txt"))
+    check_texts("Ayuda.txt", help_text,
                 common + ["ratón", "también", "menú", "área de notificación",
                           "Talvora1.0", "regedit", "%LOCALAPPDATA%\\Talvora\\Settings.kvr",
-                          '"No puedo guardar la configuracion!!!"'])
-    check_texts("LEAME.txt", read(os.path.join(ROOT, "LEAME.txt")),
-                common + ["Ayuda.txt", "LICENSE.txt", "Settings.kvr", "regedit"])
+                          '"No puedo guardar la configuracion!!!"', '"No puedo leer la configuracion!!!"',
+                          '"No puedo encontrar el Ejecutable!!!"', '"No puedo cambiar el inicio con Windows!!!"',
+                          "la derecha, arriba", "primera unidad de CD",
+                          "Smart App Control", "después de un clic"],
+                absent=squares_by_colour)
+    # Alt+A and Alt+C are never promised without the click Windows needs.
+    for line in help_text.decode("utf-8-sig").split("\r\n\r\n"):
+        if "Alt+A" in line:
+            check("clic" in line, "Ayuda.txt says when Alt+A and Alt+C work")
+    leame = read(os.path.join(ROOT, "LEAME.txt"))
+    check_texts("LEAME.txt", leame,
+                common + ["Ayuda.txt", "LICENSE.txt", "Settings.kvr", "regedit"], absent=squares_by_colour)
+    removal = leame.decode("utf-8-sig").split("Cómo quitarlo\r\n-------------\r\n")[-1]
+    check(removal.startswith("Si lo instaló, desinstálelo"), "LEAME.txt's removal opens with the uninstaller")
+    check(len(leame.decode("utf-8-sig").splitlines()) <= 60, "LEAME.txt is short")
     license_text = read(os.path.join(ROOT, "LICENSE"))
     check(license_text.startswith(b"MIT License\r\n"), "LICENSE is the MIT licence")
     check(re.search(rb"\r(?!\n)|(?<!\r)\n", license_text) is None, "LICENSE has CRLF line ends")
