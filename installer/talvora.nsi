@@ -107,9 +107,9 @@ Var RunValueLeft
   configuración.$\r$\n$\r$\nPresione Siguiente para continuar."
 ; What a first-start balloon says, here too, since a balloon may never be seen.
 !define MUI_FINISHPAGE_TEXT "Talvora está instalado. Su panel espera en la esquina inferior derecha de \
-  la pantalla: lleve allí el puntero y entra. El cuadrado pequeño de la izquierda, arriba en el panel, \
-  abre las opciones; también el doble clic en el icono de Talvora (en Windows 7 a 11, quizá entre los \
-  iconos ocultos, tras la flecha)."
+  la pantalla: lleve allí el puntero y el panel entra. El cuadrado pequeño de la izquierda, arriba en \
+  el panel, abre las opciones; también el doble clic en el icono de Talvora (en Windows 7 a 11, quizá \
+  entre los iconos ocultos, tras la flecha)."
 !define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Iniciar Talvora"
