@@ -21,7 +21,9 @@
 ;      is held by another program
 ;   3  nothing changed: the folder holds files and no Talvora (silent)
 ;   4  nothing changed: run as SYSTEM
-;   5  uninstalled, but a "Talvora1.0" Run value could not be removed
+;   5  uninstalled, but a "Talvora1.0" Run value could not be removed (the
+;      uninstaller's own code when run in place, with _?=FOLDER: otherwise
+;      it goes on from a copy of itself and its first process ends at once)
 
 Unicode true
 SetCompressor /SOLID lzma

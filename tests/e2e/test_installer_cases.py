@@ -184,6 +184,24 @@ class InstallerCases(test_installer.InstallerSession):
                 self.uninstall(self.folder)
                 self.assertIsNone(run_value_data(s, "HKCU", 32), f"{data} removed")
 
+    def test_an_uninstall_that_cannot_remove_the_machines_run_value_says_so(self):
+        s = self.s
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        # As a copy run as administrator wrote it; this user may not change
+        # the machine's key.
+        data = '"' + s.windows_path(self.folder / "talvo.exe").lower() + '"'
+        s.reg_add(f"HKLM\\{RUN_KEY}", RUN_VALUE, "REG_SZ", data)
+        self.assertEqual(Talvo(s, installed=self.folder / "talvo.exe").tool("lockrun"), 0)
+        # Run in place (_?=), as a script that wants the result does: a
+        # silent uninstall started otherwise ends at once and goes on from
+        # its copy in %TEMP%.
+        un = s.start(self.folder / "Desinstalar.exe", ["/S", "_?=" + s.windows_path(self.folder)],
+                     cwd=str(s.drive_c))
+        self.assertEqual(un.wait(timeout=120), 5, "the uninstall says a Run value stayed")
+        self.assertIsNone(self.entry(), "the rest uninstalled")
+        self.assertFalse((self.folder / "talvo.exe").exists())
+        self.assertEqual(run_value_data(s, "HKLM", 32), data, "the value stays")
+
     def test_per_user_settings_another_copy_uses_stay(self):
         s = self.s
         own = self.local_appdata / "Talvora" / "Settings.kvr"
