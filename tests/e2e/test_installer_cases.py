@@ -106,7 +106,8 @@ class InstallerCases(test_installer.InstallerSession):
     def test_an_install_the_user_agrees_to_takes_none_of_the_users_files(self):
         s = self.s
         folder, files = self.users_folder()
-        prog = s.start(self.setup, ["/D=" + s.windows_path(folder)], channels="-all,+msgbox",
+        # +text: what the pages draw.
+        prog = s.start(self.setup, ["/D=" + s.windows_path(folder)], channels="-all,+msgbox,+text",
                        cwd=str(s.drive_c))
         # The caption has an accent, which xdotool's pattern cannot take.
         title = r"^Instalaci.+ de Talvora .*$"
@@ -123,6 +124,11 @@ class InstallerCases(test_installer.InstallerSession):
         s.key("y")  # "Yes"
         s.wait_for(lambda: self.entry() is not None and (folder / "Desinstalar.exe").exists(), timeout=60,
                    what="installed")
+        # The last page says what a first-start balloon says, which may never
+        # be seen: where the panel is, and the square that opens the options.
+        s.wait_for(lambda: "Su panel espera en la esquina inferior derecha" in prog.log(), timeout=30,
+                   what="the last page")
+        self.assertIn("El cuadrado peque\\00f1o de la izquierda", prog.log())
         s.wait_stable_geometry(win)
         subprocess.run(["xdotool", "windowfocus", "--sync", str(win)], env=s.env(), capture_output=True,
                        timeout=30)
