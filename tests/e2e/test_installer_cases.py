@@ -75,6 +75,21 @@ class InstallerCases(test_installer.InstallerSession):
         s.wait_for(lambda: s.find_windows(PANEL_TITLE, visible=False), timeout=30,
                    what="the closed copy started again")
 
+    def test_an_upgrade_of_an_install_that_kept_no_record_replaces_its_files(self):
+        # The installer of 1.0.0 kept no record of what it put: its files are
+        # the program's own names beside its uninstaller.
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        (self.folder / "Desinstalar.ini").unlink()
+        self.as_older_version()
+        (self.folder / "notas.txt").write_bytes(b"mis notas\r\n")
+        code, prog = self.setup_code("/S")
+        self.assertEqual(code, 0, prog.log())
+        self.assertEqual((self.folder / "Ayuda.txt").read_bytes(),
+                         (test_installer.ROOT / "resources" / "Ayuda.txt").read_bytes(), "the new help")
+        self.assertEqual(self.entry()["DisplayVersion"], ("REG_SZ", project_version()))
+        self.uninstall(self.folder)
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["notas.txt"])
+
     # -- 2. the user's files ---------------------------------------------------
 
     def users_folder(self):
