@@ -60,6 +60,9 @@ AllowSkipFiles off
 !define PANEL_TITLE "Talvora"
 !define SETTINGS "Settings.kvr"
 !define QUIT_WAIT_MS 10000
+; The old file, renamed beside the new one while it is written (the same
+; folder: a rename needs no room), put back if the install fails.
+!define ASIDE ".talvora-anterior"
 ; A copy with no panel (a refused copy's box, one starting or ending) is
 ; given this long to end before the user is asked.
 !define COPY_WAIT_MS 3000
@@ -99,6 +102,8 @@ Var Confirmed
 Var State
 ; The uninstall could not remove a Run value.
 Var RunValueLeft
+; 1 once the files to replace are put aside, until the new ones are all in.
+Var Aside
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -540,6 +545,48 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; The files to replace, renamed aside; the first that cannot be is named in
+; $R9.
+!macro PutAside NAME
+  ${If} "${NAME}" == "${UNINSTALLER}"
+    StrCpy $0 1
+  ${Else}
+    !insertmacro Writes "${NAME}"
+  ${EndIf}
+  ${If} $0 = 1
+  ${AndIf} $R9 == ""
+  ${AndIf} ${FileExists} "$INSTDIR\${NAME}"
+    ; One a killed install left.
+    Delete "$INSTDIR\${NAME}${ASIDE}"
+    ClearErrors
+    Rename "$INSTDIR\${NAME}" "$INSTDIR\${NAME}${ASIDE}"
+    ${IfThen} ${Errors} ${|} StrCpy $R9 "$INSTDIR\${NAME}" ${|}
+  ${EndIf}
+!macroend
+
+!macro PutBack NAME
+  ${If} ${FileExists} "$INSTDIR\${NAME}${ASIDE}"
+    Delete "$INSTDIR\${NAME}"
+    Rename "$INSTDIR\${NAME}${ASIDE}" "$INSTDIR\${NAME}"
+  ${EndIf}
+!macroend
+
+Function PutBack
+  !insertmacro PutBack "${EXE}"
+  !insertmacro PutBack "Ayuda.txt"
+  !insertmacro PutBack "LEAME.txt"
+  !insertmacro PutBack "LICENSE.txt"
+  !insertmacro PutBack "${UNINSTALLER}"
+FunctionEnd
+
+Function DropAside
+  Delete "$INSTDIR\${EXE}${ASIDE}"
+  Delete "$INSTDIR\Ayuda.txt${ASIDE}"
+  Delete "$INSTDIR\LEAME.txt${ASIDE}"
+  Delete "$INSTDIR\LICENSE.txt${ASIDE}"
+  Delete "$INSTDIR\${UNINSTALLER}${ASIDE}"
+FunctionEnd
+
 !macro PutFile NAME
   !insertmacro Writes "${NAME}"
   ${If} $0 = 1
@@ -655,6 +702,11 @@ FunctionEnd
 ; --- Install -------------------------------------------------------------------
 
 Function .onInstFailed
+  ; A file that could not be written (a full disk, a holder that came in
+  ; between): the old files go back.
+  ${If} $Aside = 1
+    Call PutBack
+  ${EndIf}
   ; The installed version was left whole: the copy that was closed comes back.
   ${If} $ClosedCopy != ""
   ${AndIf} ${FileExists} "$ClosedCopy"
@@ -676,9 +728,10 @@ Section "Talvora"
 
   Call EndRunningCopy
 
-  ; Every file it replaces can be written before the first is: a file that
-  ; another program holds (a scanner, a backup, a copy of Talvora with no
-  ; panel) leaves the installed version whole.
+  ; Every file it replaces can be written, and is put aside, before the
+  ; first is written: a file that another program holds (a scanner, a
+  ; backup, a copy of Talvora with no panel) leaves the installed version
+  ; whole, and so does a write that fails later (a full disk).
   ${Do}
     StrCpy $R9 ""
     !insertmacro CheckReplaceable "${EXE}"
@@ -688,6 +741,18 @@ Section "Talvora"
     !insertmacro CheckReplaceable "${UNINSTALLER}"
     StrCpy $0 1
     !insertmacro CanReplace "${RECORD}"
+    ${If} $R9 == ""
+      StrCpy $Aside 1
+      !insertmacro PutAside "${EXE}"
+      !insertmacro PutAside "Ayuda.txt"
+      !insertmacro PutAside "LEAME.txt"
+      !insertmacro PutAside "LICENSE.txt"
+      !insertmacro PutAside "${UNINSTALLER}"
+      ${If} $R9 != ""
+        Call PutBack
+        StrCpy $Aside 0
+      ${EndIf}
+    ${EndIf}
     ${IfThen} $R9 == "" ${|} ${ExitDo} ${|}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "No se puede reemplazar $R9: otro programa lo tiene \
       abierto (un antivirus, una copia de seguridad o un Talvora que sigue abierto). Ciérrelo y pulse \
@@ -759,6 +824,9 @@ Section "Talvora"
     StrCpy $R9 "HKEY_CURRENT_USER\${UNINSTALL_KEY}"
     Call CannotWrite
   ${EndIf}
+
+  Call DropAside
+  StrCpy $Aside 0
 
   ; An upgrade over a running copy: the new one takes its place.
   ${If} $WasRunning = 1

@@ -5,10 +5,13 @@ value in other spellings of the program's path, per-user settings another
 copy uses, and an installer started as SYSTEM."""
 
 import datetime
+import errno
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import test_installer
@@ -89,6 +92,42 @@ class InstallerCases(test_installer.InstallerSession):
         self.assertEqual(self.entry()["DisplayVersion"], ("REG_SZ", project_version()))
         self.uninstall(self.folder)
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["notas.txt"])
+
+    def test_an_upgrade_on_a_full_disk_puts_the_old_files_back(self):
+        s = self.s
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        self.as_older_version()
+        exe = self.folder / "talvo.exe"
+        before = {p.name: p.read_bytes() for p in self.folder.iterdir()}
+        # The folder moves to a small tmpfs (the tests run as root here),
+        # whose room a filler then takes: the first new file cannot be written.
+        mount = tempfile.mkdtemp(prefix="talvora-full-")
+        self.addCleanup(os.rmdir, mount)
+        size = (sum(len(b) for b in before.values()) // 4096 + 64) * 4096
+        res = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", mount], capture_output=True)
+        if res.returncode != 0:
+            self.skipTest("no tmpfs can be mounted here: " + res.stderr.decode(errors="replace"))
+        self.addCleanup(subprocess.run, ["umount", "-l", mount], capture_output=True)
+        shutil.copytree(self.folder, mount, dirs_exist_ok=True)
+        shutil.rmtree(self.folder)
+        os.symlink(mount, self.folder)
+        self.addCleanup(os.unlink, self.folder)
+        fd = os.open(os.path.join(mount, "relleno"), os.O_WRONLY | os.O_CREAT)
+        try:
+            for chunk in (65536, 4096, 1):
+                try:
+                    while os.write(fd, b"\0" * chunk):
+                        pass
+                except OSError as e:
+                    if e.errno != errno.ENOSPC:
+                        raise
+        finally:
+            os.close(fd)
+        code, prog = self.setup_code("/S")
+        self.assert_left_whole(code, prog)
+        after = {p.name: p.read_bytes() for p in self.folder.iterdir() if p.name != "relleno"}
+        self.assertEqual(after, before, "the installed files as they were, nothing put aside left")
+        self.assertEqual(exe.read_bytes(), before["talvo.exe"])
 
     # -- 2. the user's files ---------------------------------------------------
 
