@@ -5,10 +5,11 @@ SHA256SUMS beside it.
 The same inputs give the same bytes: the files go in from a staging folder
 where each is dated at midnight (UTC) of the release date given, as the
 archive's entries are, and makensis adds no date of its own. A file is
-staged under its own name, or PATH=NAME names it.
+staged under its own name, or PATH=NAME names it; --define NAME=VALUE
+sets a symbol of the script.
 Usage: make_installer.py --makensis PATH --script talvora.nsi --version X.Y.Z
                          --icon FILE.ico --out DIR --name NAME.exe
-                         --date YYYY-MM-DD FILE[=NAME]...
+                         --date YYYY-MM-DD [--define NAME=VALUE]... FILE[=NAME]...
 """
 import calendar
 import argparse
@@ -31,6 +32,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--name", required=True)
     parser.add_argument("--date", required=True)
+    parser.add_argument("--define", action="append", default=[])
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
 
@@ -47,7 +49,8 @@ def main():
         command = [args.makensis, "-V2", "-NOCD", "-INPUTCHARSET", "UTF8",
                    f"-DVERSION={args.version}", f"-DSTAGE={stage}",
                    f"-DICON={os.path.abspath(args.icon)}",
-                   f"-DOUTFILE={os.path.abspath(partial)}", os.path.abspath(args.script)]
+                   f"-DOUTFILE={os.path.abspath(partial)}",
+                   *[f"-D{define}" for define in args.define], os.path.abspath(args.script)]
         env = dict(os.environ, SOURCE_DATE_EPOCH=str(stamp))
         result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                 text=True, errors="replace")

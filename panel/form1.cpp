@@ -34,6 +34,8 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
       Timer3(AddTimer("Timer3", 1, false)),
       TimerIcon(AddTimer("TimerIcon", tray::kRetryMs, false)),
       mnuFile(AddMenu("mnuFile", "&File", false)) {
+    // Also how the installer finds a running copy (installer/talvora.nsi,
+    // PANEL_TITLE): change both together.
     caption = "Talvora";
     border = tk::BorderStyle::None;
     showInTaskbar = false;

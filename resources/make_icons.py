@@ -4,6 +4,10 @@
 Standard library only, so the icons can be rebuilt on any machine with
 Python 3. Every picture is drawn from simple shapes at each size (32x32 and
 16x16) instead of being scaled down, which keeps the small images crisp.
+The program's icon (panel.ico) also carries the same picture at 48x48, for
+Explorer's large views on XP and later, and at 256x256 (PNG-compressed, as
+Vista and later read it; XP never asks for that size), for the Start menu
+and the list of installed programs.
 The output depends only on this file: rerunning it gives identical bytes.
 
 Usage (from the repository root):  python3 resources/make_icons.py
@@ -12,6 +16,7 @@ Usage (from the repository root):  python3 resources/make_icons.py
 import math
 import os
 import struct
+import zlib
 
 # The standard 16-colour Windows/VGA palette, in the usual index order.
 PALETTE = [
@@ -38,6 +43,8 @@ GREY, RED, LIME, YELLOW, BLUE, FUCHSIA, AQUA, WHITE = range(8, 16)
 TRANSPARENT = None  # a pixel left out of the picture
 
 SIZES = (32, 16)
+# Larger images of the program's icon, after the designed ones.
+LARGE_SIZES = (48, 256)
 
 
 def blank(size):
@@ -246,28 +253,50 @@ def dib(img):
     return header + palette + bits
 
 
+def png(img):
+    """The picture as an RGBA PNG: its palette colours, transparent where
+    the picture leaves a pixel out."""
+    size = len(img)
+    raw = bytearray()
+    for row in img:
+        raw.append(0)  # no filter
+        for col in row:
+            raw += bytes((0, 0, 0, 0)) if col is TRANSPARENT else bytes(PALETTE[col] + (255,))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+            + chunk(b"IEND", b""))
+
+
 def ico(images):
-    blobs = [dib(img) for img in images]
+    # 256 pixels is written as 0 in the directory, and stored as PNG.
+    blobs = [png(img) if len(img) == 256 else dib(img) for img in images]
     out = struct.pack("<HHH", 0, 1, len(blobs))
     offset = 6 + 16 * len(blobs)
     for img, blob in zip(images, blobs):
         size = len(img)
-        out += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(blob), offset)
+        if size == 256:
+            out += struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(blob), offset)
+        else:
+            out += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(blob), offset)
         offset += len(blob)
     return out + b"".join(blobs)
 
 
 ICONS = {
-    "panel.ico": draw_disc,
-    "options.ico": draw_spain,
-    "about.ico": draw_about,
+    "panel.ico": (draw_disc, SIZES + LARGE_SIZES),
+    "options.ico": (draw_spain, SIZES),
+    "about.ico": (draw_about, SIZES),
 }
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    for name, draw in ICONS.items():
-        data = ico([draw(size) for size in SIZES])
+    for name, (draw, sizes) in ICONS.items():
+        data = ico([draw(size) for size in sizes])
         with open(os.path.join(here, name), "wb") as f:
             f.write(data)
         print("wrote", os.path.join("resources", name), len(data), "bytes")

@@ -18,7 +18,8 @@ from talvo import (OPTIONS_TITLE, PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE
 
 ROOT = Path(__file__).resolve().parents[2]
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvora"
-INSTALLED = ["talvo.exe", "Ayuda.txt", "LEAME.txt", "LICENSE.txt", "Desinstalar.exe"]
+# Desinstalar.ini: what the installer put there, and what was there before it.
+INSTALLED = ["talvo.exe", "Ayuda.txt", "LEAME.txt", "LICENSE.txt", "Desinstalar.exe", "Desinstalar.ini"]
 
 
 def project_version():
@@ -37,7 +38,9 @@ def run_value_data(session, root, bits):
     return session.reg_query(f"{root}\\{RUN_KEY}", RUN_VALUE, bits)
 
 
-class Installer(unittest.TestCase):
+class InstallerSession(unittest.TestCase):
+    """A fresh prefix with the installer in the user's downloads, and the
+    helpers the installer's tests share."""
     arch = "win32"
 
     def setUp(self):
@@ -97,6 +100,9 @@ class Installer(unittest.TestCase):
         self.s.wait_gone(OPTIONS_TITLE)
         app.park(prog)
 
+
+
+class Installer(InstallerSession):
     # -- the tests -------------------------------------------------------------
 
     def test_silent_install_autostart_and_silent_uninstall_leave_nothing(self):

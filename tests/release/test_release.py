@@ -12,7 +12,9 @@ release date kept beside the version, and SHA256SUMS verifies it; the
 executable claims
 Windows XP (NT 5.1) and carries no link time; the project version and the
 licence reach the version resource, the manifest and the credit text; the
-texts a user reads have their accents, a byte-order mark and CRLF line ends.
+texts a user reads have their accents, a byte-order mark and CRLF line ends,
+and say what users ask; the program's icon carries its larger images; the
+installer looks for the panel by the class and caption the program gives it.
 Usage: test_release.py [SCRATCH_DIR]
 """
 import hashlib
@@ -92,7 +94,7 @@ def pe_header(exe):
     return stamp, os_ver, subsystem_ver
 
 
-def check_texts(name, data, words):
+def check_texts(name, data, words, absent=()):
     check(data.startswith(b"\xef\xbb\xbf"), f"{name} starts with the UTF-8 byte-order mark")
     try:
         text = data[3:].decode("utf-8")
@@ -103,6 +105,8 @@ def check_texts(name, data, words):
     check(text.endswith("\r\n"), f"{name} ends with a line end")
     for word in words:
         check(word in text, f"{name} says {word!r}")
+    for word in absent:
+        check(word not in text, f"{name} does not say {word!r}")
     # The design's own texts stay as they are ("configuracion" in a message,
     # "Mostar" on a box); outside quotes every word keeps its accent.
     unquoted = re.sub(r'"[^"\r\n]*"', "", text)
@@ -112,7 +116,49 @@ def check_texts(name, data, words):
               f"{name} has no unaccented {bare!r}")
 
 
+def icon_images(data):
+    """(width, bits per pixel, bytes) of each image of an .ico file; 256
+    pixels is written 0."""
+    count = struct.unpack_from("<H", data, 4)[0]
+    images = []
+    for i in range(count):
+        width, _, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images.append((width or 256, bits, data[offset:offset + size]))
+    return images
+
+
+def check_icon(exe):
+    images = icon_images(read(os.path.join(ROOT, "resources", "panel.ico")))
+    check(sorted(w for w, _, _ in images) == [16, 32, 48, 256],
+          "the program's icon has its 16, 32, 48 and 256 pixel images")
+    for width, bits, blob in images:
+        check(blob in exe, f"talvo.exe carries the {width} pixel image of its icon")
+        if width == 256:
+            check(blob.startswith(b"\x89PNG"), "the 256 pixel image is PNG, as Windows reads it")
+        else:
+            check(bits == 4, f"the {width} pixel image has 16 colours")
+
+
+def source_text(*parts):
+    with open(os.path.join(ROOT, *parts), encoding="utf-8") as f:
+        return f.read()
+
+
+def check_window_names():
+    """The installer finds a running copy by its panel's class and caption:
+    the same names as the program's."""
+    script = source_text("installer", "talvora.nsi")
+    defined = dict(re.findall(r'^!define (PANEL_CLASS|PANEL_TITLE) "([^"]*)"', script, re.MULTILINE))
+    form_class = re.search(r'const char kFormClass\[\] = "([^"]*)";', source_text("toolkit", "win32", "backend.cpp"))
+    caption = re.search(r'^\s*caption = "([^"]*)";', source_text("panel", "form1.cpp"), re.MULTILINE)
+    check(form_class is not None and defined.get("PANEL_CLASS") == form_class.group(1),
+          "the installer's PANEL_CLASS is the forms' class (kFormClass in toolkit/win32/backend.cpp)")
+    check(caption is not None and defined.get("PANEL_TITLE") == caption.group(1),
+          "the installer's PANEL_TITLE is the panel's caption (panel/form1.cpp)")
+
+
 def main():
+    check_window_names()
     scratch = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release-check")
     shutil.rmtree(scratch, ignore_errors=True)
     major, minor, patch = project_version()
@@ -166,6 +212,7 @@ def main():
         check(contents.get(name) == read(os.path.join(ROOT, source)),
               f"the archive's {name} is {source} byte for byte")
 
+    check_icon(exe_a)
     stamp, os_ver, subsystem_ver = pe_header(exe_a)
     check(stamp == 0, "no link time in the PE header")
     check(os_ver == (5, 1), f"OS version 5.1 (got {os_ver})")
@@ -193,13 +240,33 @@ def main():
     check(struct.pack("<HHHH", int(minor), int(major), 0, int(patch)) in setup,
           "the installer's fixed file version is the project version")
 
-    common = ["pequeño", "configuración", "Windows XP SP3", "Windows 11"]
-    check_texts("Ayuda.txt", read(os.path.join(ROOT, "resources", "Ayuda.txt")),
+    # What users ask: where the running copy is when a second start is
+    # refused, what each message means, the squares by their place (their
+    # colours look alike), which drive, when the keys work, what Windows 11
+    # may block.
+    common = ["pequeño", "configuración", "Windows XP SP3", "Windows 11",
+              '"Este programa ya esta ejecutandose y no sera ejecutado nuevamente ;)"',
+              "esquina inferior derecha", "iconos ocultos", "cuadrado pequeño de la izquierda"]
+    squares_by_colour = ["celeste", "resaltado"]
+    help_text = read(os.path.join(ROOT, "resources", "Ayuda.txt"))
+    check_texts("Ayuda.txt", help_text,
                 common + ["ratón", "también", "menú", "área de notificación",
                           "Talvora1.0", "regedit", "%LOCALAPPDATA%\\Talvora\\Settings.kvr",
-                          '"No puedo guardar la configuracion!!!"'])
-    check_texts("LEAME.txt", read(os.path.join(ROOT, "LEAME.txt")),
-                common + ["Ayuda.txt", "LICENSE.txt", "Settings.kvr", "regedit"])
+                          '"No puedo guardar la configuracion!!!"', '"No puedo leer la configuracion!!!"',
+                          '"No puedo encontrar el Ejecutable!!!"', '"No puedo cambiar el inicio con Windows!!!"',
+                          "la derecha, arriba", "primera unidad de CD",
+                          "Smart App Control", "después de un clic"],
+                absent=squares_by_colour)
+    # Alt+A and Alt+C are never promised without the click Windows needs.
+    for line in help_text.decode("utf-8-sig").split("\r\n\r\n"):
+        if "Alt+A" in line:
+            check("clic" in line, "Ayuda.txt says when Alt+A and Alt+C work")
+    leame = read(os.path.join(ROOT, "LEAME.txt"))
+    check_texts("LEAME.txt", leame,
+                common + ["Ayuda.txt", "LICENSE.txt", "Settings.kvr", "regedit"], absent=squares_by_colour)
+    removal = leame.decode("utf-8-sig").split("Cómo quitarlo\r\n-------------\r\n")[-1]
+    check(removal.startswith("Si lo instaló, desinstálelo"), "LEAME.txt's removal opens with the uninstaller")
+    check(len(leame.decode("utf-8-sig").splitlines()) <= 60, "LEAME.txt is short")
     license_text = read(os.path.join(ROOT, "LICENSE"))
     check(license_text.startswith(b"MIT License\r\n"), "LICENSE is the MIT licence")
     check(re.search(rb"\r(?!\n)|(?<!\r)\n", license_text) is None, "LICENSE has CRLF line ends")

@@ -11,6 +11,9 @@
 
 namespace tk {
 
+// The installer finds a running copy by this class and the panel's caption
+// (installer/talvora.nsi, PANEL_CLASS): change both together;
+// tests/release/test_release.py fails when they differ.
 const char kFormClass[] = "TalvoraForm";
 const char kAppClass[] = "TalvoraApp";
 const char kLabelClass[] = "TalvoraLabel";

@@ -17,6 +17,10 @@
 //                                        write to OUT whether that window was
 //                                        active, and after how many ms (-1:
 //                                        not within MS) it stood above again
+//   talvo_tool lockrun                   deny everyone the right to change
+//                                        the machine's Run key (its 32-bit
+//                                        view), as it stands for a user
+//                                        without administrator rights
 //   talvo_tool taskbar L T R B MS        stand in for a taskbar: a topmost
 //                                        tool window over L,T-R,B (pixels)
 //                                        that never takes the activation, and
@@ -35,6 +39,7 @@
 // Paths are given as "x:" followed by the hex of their UTF-8 bytes, so
 // that no code page stands between the test and the platform.
 #include <windows.h>
+#include <aclapi.h>
 
 #include <cstdlib>
 #include <string>
@@ -184,6 +189,34 @@ LRESULT CALLBACK StubbornProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+int LockRun() {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                      WRITE_DAC | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+        return 2;
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) return 3;
+    EXPLICIT_ACCESSW access[2] = {};
+    access[0].grfAccessPermissions = KEY_SET_VALUE;
+    access[0].grfAccessMode = DENY_ACCESS;
+    access[0].grfInheritance = NO_INHERITANCE;
+    access[0].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access[0].Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    access[0].Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+    access[1] = access[0];
+    access[1].grfAccessPermissions = KEY_READ;
+    access[1].grfAccessMode = GRANT_ACCESS;
+    PACL acl = nullptr;
+    DWORD rc = SetEntriesInAclW(2, access, nullptr, &acl);
+    if (rc == ERROR_SUCCESS)
+        rc = SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl, nullptr);
+    LocalFree(acl);
+    FreeSid(everyone);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? 0 : 4;
+}
+
 int Stubborn(const std::wstring& ready, int milliseconds) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = StubbornProc;
@@ -247,6 +280,7 @@ int main() {
     }
     if (verb == L"front" && argc == 6) return Front(argv[2], Arg(argv[3]), Arg(argv[4]), _wtoi(argv[5]));
     if (verb == L"stubborn" && argc == 4) return Stubborn(Arg(argv[2]), _wtoi(argv[3]));
+    if (verb == L"lockrun" && argc == 2) return LockRun();
     if (verb == L"acp" && argc == 3) return WriteText(Arg(argv[2]), std::to_string(GetACP()) + "\n") ? 0 : 3;
     return 1;
 }

@@ -1,0 +1,313 @@
+"""The installer under Wine where the world is not a fresh prefix: an
+upgrade over a program that another process holds, a folder that holds the
+user's own files, folders given with /D= that do not exist yet, the Run
+value in other spellings of the program's path, per-user settings another
+copy uses, and an installer started as SYSTEM."""
+
+import datetime
+import errno
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import test_installer
+from test_installer import project_version, run_value_data, tree
+from talvo import PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo, tool_path
+
+OLD_HELP = b"la ayuda de la version instalada\r\n"
+
+
+class InstallerCases(test_installer.InstallerSession):
+
+    def setup_code(self, *args, env=None):
+        prog = self.s.start(self.setup, args, cwd=str(self.s.drive_c), env=env)
+        return prog.wait(timeout=120), prog
+
+    def uninstall(self, folder):
+        un = self.s.start(folder / "Desinstalar.exe", ["/S"], cwd=str(self.s.drive_c))
+        self.assertEqual(un.wait(timeout=120), 0, un.log())
+        # It goes on from its copy in %TEMP%: done once the entry is gone.
+        self.s.wait_for(lambda: self.entry() is None, timeout=60, what="the uninstall done")
+        self.s.wait_for(lambda: not (folder / "Desinstalar.exe").exists(), timeout=30,
+                        what="the uninstaller gone")
+
+    def as_older_version(self):
+        """Marks the installed copy as an older version would have left it."""
+        (self.folder / "Ayuda.txt").write_bytes(OLD_HELP)
+        self.s.reg_add(test_installer.UNINSTALL_KEY, "DisplayVersion", "REG_SZ", "1.0.0")
+
+    def assert_left_whole(self, code, prog):
+        self.assertEqual(code, 2, f"a silent upgrade that cannot replace the program fails: {prog.log()}")
+        self.assertEqual((self.folder / "Ayuda.txt").read_bytes(), OLD_HELP, "no new file among the old")
+        self.assertEqual(self.entry()["DisplayVersion"], ("REG_SZ", "1.0.0"), "the entry as it was")
+
+    # -- 1. an upgrade that cannot replace the program ---------------------------
+
+    def test_an_upgrade_over_a_held_program_fails_and_leaves_the_installed_version_whole(self):
+        s = self.s
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        self.as_older_version()
+        exe = self.folder / "talvo.exe"
+        before = exe.read_bytes()
+        # A scanner or a backup tool holding the program, sharing nothing.
+        holder = Talvo(s, installed=exe).hold(exe, 120000)
+        code, prog = self.setup_code("/S")
+        self.assert_left_whole(code, prog)
+        self.assertTrue(holder.alive(), "the holder is left alone")
+        self.assertEqual(exe.read_bytes(), before)
+        self.assertEqual(s.find_windows(PANEL_TITLE, visible=False), [], "nothing started")
+
+    def test_an_upgrade_with_a_refused_copys_box_open_fails_and_starts_the_closed_copy_again(self):
+        s = self.s
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        self.as_older_version()
+        app = self.installed_app()
+        first = app.start()
+        app.wait_tray_icons(1)
+        # A second start: its box stays open, and it shows no panel.
+        refused = app.start(wait_placed=False)
+        s.wait_window(REFUSAL_TITLE, timeout=30)
+        code, prog = self.setup_code("/S")
+        self.assert_left_whole(code, prog)
+        self.assertEqual(first.wait(timeout=30), 0, "the copy with a panel quit as its quit does")
+        self.assertTrue(refused.alive(), "the refused copy is not killed")
+        s.wait_for(lambda: s.find_windows(PANEL_TITLE, visible=False), timeout=30,
+                   what="the closed copy started again")
+
+    def test_an_upgrade_of_an_install_that_kept_no_record_replaces_its_files(self):
+        # The installer of 1.0.0 kept no record of what it put: its files are
+        # the program's own names beside its uninstaller.
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        (self.folder / "Desinstalar.ini").unlink()
+        self.as_older_version()
+        (self.folder / "notas.txt").write_bytes(b"mis notas\r\n")
+        code, prog = self.setup_code("/S")
+        self.assertEqual(code, 0, prog.log())
+        self.assertEqual((self.folder / "Ayuda.txt").read_bytes(),
+                         (test_installer.ROOT / "resources" / "Ayuda.txt").read_bytes(), "the new help")
+        self.assertEqual(self.entry()["DisplayVersion"], ("REG_SZ", project_version()))
+        self.uninstall(self.folder)
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["notas.txt"])
+
+    def test_an_upgrade_on_a_full_disk_puts_the_old_files_back(self):
+        s = self.s
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        self.as_older_version()
+        exe = self.folder / "talvo.exe"
+        before = {p.name: p.read_bytes() for p in self.folder.iterdir()}
+        # The folder moves to a small tmpfs (the tests run as root here),
+        # whose room a filler then takes: the first new file cannot be written.
+        mount = tempfile.mkdtemp(prefix="talvora-full-")
+        self.addCleanup(os.rmdir, mount)
+        size = (sum(len(b) for b in before.values()) // 4096 + 64) * 4096
+        res = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", mount], capture_output=True)
+        if res.returncode != 0:
+            self.skipTest("no tmpfs can be mounted here: " + res.stderr.decode(errors="replace"))
+        self.addCleanup(subprocess.run, ["umount", "-l", mount], capture_output=True)
+        shutil.copytree(self.folder, mount, dirs_exist_ok=True)
+        shutil.rmtree(self.folder)
+        os.symlink(mount, self.folder)
+        self.addCleanup(os.unlink, self.folder)
+        fd = os.open(os.path.join(mount, "relleno"), os.O_WRONLY | os.O_CREAT)
+        try:
+            for chunk in (65536, 4096, 1):
+                try:
+                    while os.write(fd, b"\0" * chunk):
+                        pass
+                except OSError as e:
+                    if e.errno != errno.ENOSPC:
+                        raise
+        finally:
+            os.close(fd)
+        code, prog = self.setup_code("/S")
+        self.assert_left_whole(code, prog)
+        after = {p.name: p.read_bytes() for p in self.folder.iterdir() if p.name != "relleno"}
+        self.assertEqual(after, before, "the installed files as they were, nothing put aside left")
+        self.assertEqual(exe.read_bytes(), before["talvo.exe"])
+
+    # -- 2. the user's files ---------------------------------------------------
+
+    def users_folder(self):
+        # /D= takes no quotes: a name without blanks.
+        folder = self.s.drive_c / "users" / "Public" / "MisCosas"
+        folder.mkdir(parents=True)
+        files = {"LEAME.txt": b"mi propio leame\r\n",
+                 "~kvr1234.tmp": b"mi archivo\r\n",
+                 "~kvrnota.tmp": b"otra nota\r\n",
+                 "notas.txt": b"notas\r\n"}
+        for name, data in files.items():
+            (folder / name).write_bytes(data)
+        return folder, files
+
+    def assert_files(self, folder, files):
+        for name, data in files.items():
+            self.assertEqual((folder / name).read_bytes(), data, f"the user's {name}")
+
+    def test_a_silent_install_into_a_folder_of_the_users_files_is_refused(self):
+        folder, files = self.users_folder()
+        before = tree(folder)
+        code, prog = self.setup_code("/S", "/D=" + self.s.windows_path(folder))
+        self.assertEqual(code, 3, prog.log())
+        self.assertEqual(tree(folder), before)
+        self.assert_files(folder, files)
+        self.assertIsNone(self.entry())
+        self.assertFalse(self.shortcut.exists())
+
+    def test_an_install_the_user_agrees_to_takes_none_of_the_users_files(self):
+        s = self.s
+        folder, files = self.users_folder()
+        # +text: what the pages draw.
+        prog = s.start(self.setup, ["/D=" + s.windows_path(folder)], channels="-all,+msgbox,+text",
+                       cwd=str(s.drive_c))
+        # The caption has an accent, which xdotool's pattern cannot take.
+        title = r"^Instalaci.+ de Talvora .*$"
+        win = s.wait_window(title, timeout=60)
+        x, y, w, h = s.wait_stable_geometry(win)
+        s.click_at(x + w // 2, y + h // 3)
+        s.key("Return")  # the welcome page's "Siguiente"
+        s.key("Return")  # the folder's page: the question comes
+        box = s.wait_for(lambda: [b for b in s.find_windows(title) if b != win], timeout=30,
+                         what="the question's box")[0]
+        self.assertIn("ya tiene archivos", prog.log())
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(box)], env=s.env(), capture_output=True,
+                       timeout=30)
+        s.key("y")  # "Yes"
+        s.wait_for(lambda: self.entry() is not None and (folder / "Desinstalar.exe").exists(), timeout=60,
+                   what="installed")
+        # The last page says what a first-start balloon says, which may never
+        # be seen: where the panel is, and the square that opens the options.
+        s.wait_for(lambda: "Su panel espera en la esquina inferior derecha" in prog.log(), timeout=30,
+                   what="the last page")
+        self.assertIn("El cuadrado peque\\00f1o de la izquierda", prog.log())
+        s.wait_stable_geometry(win)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(win)], env=s.env(), capture_output=True,
+                       timeout=30)
+        s.key("Return")  # "Terminar"
+        self.assertEqual(prog.wait(timeout=60), 0, prog.log())
+        self.assert_files(folder, files)
+        for name in ("talvo.exe", "Ayuda.txt", "LICENSE.txt"):
+            self.assertTrue((folder / name).exists(), name)
+        # What a killed save of the program leaves beside its settings.
+        (folder / "~kvr0A1B.tmp").write_bytes(b"[GENERAL]\r\n")
+
+        Talvo(s, installed=folder / "talvo.exe").end_all()
+        self.uninstall(folder)
+        self.assert_files(folder, files)
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), sorted(files),
+                         "what the installer put, and the program's scratch file, gone")
+
+    # -- 4. folders given with /D= ---------------------------------------------
+
+    def test_a_d_folder_and_the_parents_the_install_made_go_with_the_uninstall(self):
+        s = self.s
+        existing = s.drive_c / "Existente"
+        existing.mkdir()
+        cases = [("three new folders", s.drive_c / "Nueva" / "Honda" / "Talvora", s.drive_c / "Nueva"),
+                 ("in a folder that was there", existing / "Talvora", existing / "Talvora")]
+        for what, folder, made in cases:
+            with self.subTest(what):
+                code, prog = self.setup_code("/S", "/D=" + s.windows_path(folder))
+                self.assertEqual(code, 0, prog.log())
+                self.assertTrue((folder / "talvo.exe").exists())
+                # Windows' list of programs shows the day of the install.
+                kind, day = self.entry()["InstallDate"]
+                today = datetime.date.today()
+                self.assertEqual(kind, "REG_SZ")
+                self.assertIn(day, {(today - datetime.timedelta(days=d)).strftime("%Y%m%d") for d in (0, 1)})
+                self.uninstall(folder)
+                self.assertFalse(made.exists(), f"{made} gone")
+                self.assertTrue(existing.exists(), "a folder that was there stays")
+
+    # -- 4. the Run value in any spelling, the settings another copy uses -------
+
+    def short_path(self, path):
+        res = self.s.run_wine(["cmd", "/c", "for %I in (\"" + self.s.windows_path(path) + "\") do @echo %~sI"])
+        return res.stdout.strip()
+
+    def test_the_run_value_naming_this_copy_goes_in_any_spelling_of_its_path(self):
+        s = self.s
+        exe = self.folder / "talvo.exe"
+        cases = [("upper case", lambda: '"' + s.windows_path(exe).upper() + '"'),
+                 ("short names", lambda: self.short_path(exe)),
+                 ("through %LOCALAPPDATA%", lambda: '"%LOCALAPPDATA%\\Programs\\Talvora\\talvo.exe"'),
+                 ("a detour", lambda: '"' + s.windows_path(self.folder.parent) + '\\..\\Programs\\Talvora\\talvo.exe"')]
+        for what, spelling in cases:
+            with self.subTest(what):
+                self.assertEqual(self.setup_code("/S")[0], 0)
+                data = spelling()
+                self.assertNotEqual(data.strip('"'), s.windows_path(exe), "another spelling")
+                s.reg_add(f"HKCU\\{RUN_KEY}", RUN_VALUE, "REG_SZ", data)
+                self.uninstall(self.folder)
+                self.assertIsNone(run_value_data(s, "HKCU", 32), f"{data} removed")
+
+    def test_an_uninstall_that_cannot_remove_the_machines_run_value_says_so(self):
+        s = self.s
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        # As a copy run as administrator wrote it; this user may not change
+        # the machine's key.
+        data = '"' + s.windows_path(self.folder / "talvo.exe").lower() + '"'
+        s.reg_add(f"HKLM\\{RUN_KEY}", RUN_VALUE, "REG_SZ", data)
+        self.assertEqual(Talvo(s, installed=self.folder / "talvo.exe").tool("lockrun"), 0)
+        # Run in place (_?=), as a script that wants the result does: a
+        # silent uninstall started otherwise ends at once and goes on from
+        # its copy in %TEMP%.
+        un = s.start(self.folder / "Desinstalar.exe", ["/S", "_?=" + s.windows_path(self.folder)],
+                     cwd=str(s.drive_c))
+        self.assertEqual(un.wait(timeout=120), 5, "the uninstall says a Run value stayed")
+        self.assertIsNone(self.entry(), "the rest uninstalled")
+        self.assertFalse((self.folder / "talvo.exe").exists())
+        self.assertEqual(run_value_data(s, "HKLM", 32), data, "the value stays")
+
+    def test_per_user_settings_another_copy_uses_stay(self):
+        s = self.s
+        own = self.local_appdata / "Talvora" / "Settings.kvr"
+        stored = b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n"
+        other = s.install(os.environ["TALVO_EXE"], folder="Portable")
+        cases = [("another copy starts at logon",
+                  lambda: s.reg_add(f"HKCU\\{RUN_KEY}", RUN_VALUE, "REG_SZ", f'"{s.windows_path(other)}"'),
+                  None),
+                 ("they were there before the install", None,
+                  lambda: s.reg_delete(f"HKCU\\{RUN_KEY}", RUN_VALUE))]
+        for what, after, before in cases:
+            with self.subTest(what):
+                if before:
+                    before()
+                    own.parent.mkdir(parents=True, exist_ok=True)
+                    own.write_bytes(stored)
+                self.assertEqual(self.setup_code("/S")[0], 0)
+                if after:
+                    after()
+                    own.parent.mkdir(parents=True, exist_ok=True)
+                    own.write_bytes(stored)
+                self.uninstall(self.folder)
+                self.assertEqual(own.read_bytes(), stored, "kept")
+
+    # -- 3. not as SYSTEM -----------------------------------------------------
+
+    def test_an_installer_run_as_system_refuses(self):
+        # Windows gives a process of the SYSTEM account its profile in the
+        # system folder. Wine runs everything as one user and takes the
+        # profile from no setting a test can change: the installer is built
+        # here to take this user's profile for SYSTEM's.
+        s = self.s
+        profile = s.run_wine(["cmd", "/c", "echo %USERPROFILE%"]).stdout.strip()
+        tail = "\\" + profile.rsplit("\\", 1)[1]
+        ROOT = test_installer.ROOT
+        setup = s.drive_c / "as-system-setup.exe"
+        subprocess.run([sys.executable, str(ROOT / "cmake" / "make_installer.py"),
+                        "--script", str(ROOT / "installer" / "talvora.nsi"), "--version", project_version(),
+                        "--icon", str(ROOT / "resources" / "panel.ico"), "--out", str(s.drive_c),
+                        "--name", setup.name, "--date", "2026-12-31", "--define", f"SYSTEM_PROFILE_TAIL={tail}",
+                        os.environ["TALVO_EXE"], str(ROOT / "resources" / "Ayuda.txt"), str(ROOT / "LEAME.txt"),
+                        f"{ROOT / 'LICENSE'}=LICENSE.txt"], check=True, stdout=subprocess.DEVNULL)
+        prog = s.start(setup, ["/S"], cwd=str(s.drive_c), channels="-all,+msgbox")
+        self.assertEqual(prog.wait(timeout=120), 4, prog.log())
+        self.assertIsNone(self.entry())
+        self.assertFalse((self.local_appdata / "Programs").exists(), "nothing installed")
+
+if __name__ == "__main__":
+    unittest.main()
