@@ -13,6 +13,11 @@ namespace win {
 // but the system's) out of the search for libraries loaded by name, for
 // the rest of the run.
 void RestrictLibrarySearch();
+// The same with the platform's SetDefaultDllDirectories given, or null:
+// then only what XP does (an empty DLL directory), the way a system
+// without the loader update goes.
+using SetDefaultDllDirectoriesFn = int(__stdcall*)(unsigned long flags);
+void RestrictLibrarySearch(SetDefaultDllDirectoriesFn setDefaultDllDirectories);
 
 // Loads a library of the system folder by its file name, never one from
 // elsewhere; 0 when there is none. With `searchFlag` it first asks for the

@@ -143,13 +143,13 @@ TEST(ScratchFiles, AStartsCheckOfAFolderMakesNothingThere) {
     std::vector<DWORD> before = stamp();
     for (const wchar_t* name : {L"Settings.kvr", L"Nuevo.kvr"}) {
         std::u16string path = folder.Path16(name);
-        EXPECT_EQ(real.CanReplaceFile(path.c_str(), false), 0u);
+        EXPECT_EQ(real.ReplaceRefusal(path.c_str(), false), 0u);
     }
     EXPECT_EQ(stamp(), before) << "the folder and the file as they were";
     EXPECT_EQ(folder.Names(), (std::vector<std::wstring>{L"Settings.kvr", L"Settings.tmp"}));
     // A save's trial makes a scratch file of its own and removes it.
     std::u16string path = folder.Path16(L"Settings.kvr");
-    EXPECT_EQ(real.CanReplaceFile(path.c_str(), true), 0u);
+    EXPECT_EQ(real.ReplaceRefusal(path.c_str(), true), 0u);
     EXPECT_EQ(folder.Names(), (std::vector<std::wstring>{L"Settings.kvr", L"Settings.tmp"}));
     EXPECT_EQ(folder.Get(L"Settings.tmp"), "mis notas");
 }
