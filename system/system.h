@@ -42,8 +42,9 @@ public:
     // kernel32: initialization files, by their UTF-16 path (the W forms);
     // sections, keys and values are ANSI. `file` may be null (no file
     // name). A write goes straight into the file, as the profile functions
-    // make it; the settings save (settings/save.h) makes it on a scratch
-    // file and puts that in the file's place.
+    // make it, and never into a read-only one (as on Windows); the settings
+    // save (settings/save.h) makes it on a scratch file and puts that in the
+    // file's place.
     virtual uint32_t ReadIniString(const char* section, const char* key, const char* defaultValue,
                                    char* buffer, uint32_t size, const char16_t* file) = 0;
     virtual bool WriteIniString(const char* section, const char* key, const char* value,

@@ -257,6 +257,9 @@ uint32_t Win32System::ReadIniString(const char* section, const char* key, const 
 
 bool Win32System::WriteIniString(const char* section, const char* key, const char* value,
                                  const char16_t* file) {
+    // Windows refuses to write a read-only file; Wine, run as root, does not.
+    DWORD attributes = file ? ::GetFileAttributesW(W(file)) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     std::wstring s = FromAnsi(section), k = FromAnsi(key), v = FromAnsi(value);
     return ::WritePrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(value, v), W(file)) != FALSE;
 }

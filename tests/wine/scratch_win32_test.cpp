@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/save.h"
 #include "system/win32/system.h"
 
 namespace {
@@ -84,9 +85,9 @@ private:
 };
 int Folder::counter_ = 0;
 
+// A save of one value, as the program makes it.
 bool Write(sys::System& system, const Folder& folder, const char* value) {
-    std::u16string file = folder.Path16(L"Settings.kvr");
-    return system.WriteIniString("GENERAL", "EXISTEESTEARCHIVO", value, file.c_str());
+    return settings::SaveEntries(system, folder.Path16(L"Settings.kvr"), {{"GENERAL", "EXISTEESTEARCHIVO", value}});
 }
 
 }  // namespace
