@@ -32,13 +32,15 @@ std::wstring SystemDirectory() {
 }  // namespace
 
 void RestrictLibrarySearch() {
-    RestrictLibrarySearch(Kernel32Function<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories"));
+    RestrictLibrarySearch(::SetDllDirectoryW,
+                          Kernel32Function<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories"));
 }
 
-void RestrictLibrarySearch(SetDefaultDllDirectoriesFn setDefaultDllDirectories) {
-    // Windows XP SP1 on: an empty DLL directory takes the current directory
-    // out of the search.
-    ::SetDllDirectoryW(L"");
+void RestrictLibrarySearch(SetDllDirectoryFn setDllDirectory, SetDefaultDllDirectoriesFn setDefaultDllDirectories) {
+    // Windows XP SP1 on: an empty DLL directory (not a null one, which
+    // puts the default search back) takes the current directory out of
+    // the search.
+    setDllDirectory(L"");
     // Windows 8, and Vista and 7 with their loader update: libraries loaded
     // by name come from the system folder only.
     if (setDefaultDllDirectories) setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
