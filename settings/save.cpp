@@ -72,7 +72,7 @@ sys::Handle MakeScratch(sys::System& system, const std::u16string& target, uint3
     for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
         *scratch = NextScratchName(folder, seed);
         uint32_t error = 0;
-        sys::Handle h = system.CreateNewFile(scratch->c_str(), false, &error);
+        sys::Handle h = system.CreateNewFile(scratch->c_str(), &error);
         if (h != sys::kInvalidHandle) return h;
         // Taken by a file or a folder (the latter says "denied"): another name.
         bool taken = error == static_cast<uint32_t>(sys::kErrorFileExists) ||

@@ -139,8 +139,8 @@ public:
     // CreateFileW with CREATE_NEW, for writing, shared for reading only:
     // never a file that is there already. On failure kInvalidHandle with
     // the error (80 or 183: the name is taken; 5: denied, or a folder of
-    // that name). `deleteOnClose`: the file goes when its handle does.
-    virtual Handle CreateNewFile(const char16_t* path, bool deleteOnClose, uint32_t* error) = 0;
+    // that name).
+    virtual Handle CreateNewFile(const char16_t* path, uint32_t* error) = 0;
     // WriteFile of all the bytes; false when fewer went.
     virtual bool WriteToFile(Handle file, const std::string& bytes) = 0;
     // The whole file, opened for reading and shared with everyone; false

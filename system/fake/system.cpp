@@ -526,7 +526,6 @@ Handle FakeSystem::OpenFileShared(const char16_t* path, uint32_t* error) {
 bool FakeSystem::CloseFile(Handle file) {
     auto it = openFiles_.find(file);
     if (it == openFiles_.end()) return false;
-    if (it->second.deleteOnClose) files.erase(it->second.path);
     openFiles_.erase(it);
     return true;
 }
@@ -567,9 +566,9 @@ bool FakeSystem::CopyFileTo(const char16_t* from, const char16_t* to, bool overw
     return true;
 }
 
-Handle FakeSystem::CreateNewFile(const char16_t* path, bool deleteOnClose, uint32_t* error) {
+Handle FakeSystem::CreateNewFile(const char16_t* path, uint32_t* error) {
     std::string p = Str(path);
-    log.push_back("CreateFile(" + p + ", CREATE_NEW" + (deleteOnClose ? ", DELETE_ON_CLOSE)" : ")"));
+    log.push_back("CreateFile(" + p + ", CREATE_NEW)");
     uint32_t e = files.count(p) ? kErrorFileExists
                  : folders.count(p) || !Writable(p) || Utf16(p).size() > maxPath ? kErrorAccessDenied
                                                                                 : 0;
@@ -578,7 +577,7 @@ Handle FakeSystem::CreateNewFile(const char16_t* path, bool deleteOnClose, uint3
     files[p] = std::string();
     fileTimes[p] = ++writeClock;
     Handle h = nextHandle_++;
-    openFiles_[h] = OpenFile{p, deleteOnClose};
+    openFiles_[h] = OpenFile{p};
     return h;
 }
 

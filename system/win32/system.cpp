@@ -357,9 +357,9 @@ bool Win32System::CopyFileTo(const char16_t* from, const char16_t* to, bool over
     return true;
 }
 
-Handle Win32System::CreateNewFile(const char16_t* path, bool deleteOnClose, uint32_t* error) {
+Handle Win32System::CreateNewFile(const char16_t* path, uint32_t* error) {
     HANDLE h = ::CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL | (deleteOnClose ? FILE_FLAG_DELETE_ON_CLOSE : 0), nullptr);
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (error) *error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
     return Of(h);
 }

@@ -93,7 +93,7 @@ public:
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
-    Handle CreateNewFile(const char16_t* path, bool deleteOnClose, uint32_t* error) override;
+    Handle CreateNewFile(const char16_t* path, uint32_t* error) override;
     bool WriteToFile(Handle file, const std::string& bytes) override;
     bool ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) override;
     bool FlushFile(const char16_t* path) override;

@@ -143,8 +143,8 @@ public:
     bool WriteIniString(const char* s, const char* k, const char* v, const char16_t* file) override {
         return Keep("write", FakeSystem::WriteIniString(s, k, v, file));
     }
-    sys::Handle CreateNewFile(const char16_t* path, bool deleteOnClose, uint32_t* error) override {
-        sys::Handle h = FakeSystem::CreateNewFile(path, deleteOnClose, error);
+    sys::Handle CreateNewFile(const char16_t* path, uint32_t* error) override {
+        sys::Handle h = FakeSystem::CreateNewFile(path, error);
         Keep("create", true);
         return h;
     }
@@ -215,7 +215,9 @@ TEST(SavedWhole, AKillAtAnyChangeOfAnAcceptLeavesTheOldOptionsOrTheNewWithTheirR
             // Windows never starts a copy whose options say it does not.
             bool runValue = l.registry.count(kMachine) > 0;
             int runStored = old ? c.before.second : c.after.second;
-            if (runValue) EXPECT_EQ(runStored, 1) << at;
+            if (runValue) {
+                EXPECT_EQ(runStored, 1) << at;
+            }
             // The next start shows one accept's options or the other's.
             sys::FakeSystem next;
             next.files = l.files;
