@@ -103,7 +103,8 @@ class SavedWhole(SettingsVisits, TalvoTestCase):
         app.settings_file.write_bytes(design_bytes(False, True))
         holder = app.hold(app.settings_file, 120000, share=share) if share is not None else None
         prog = app.start()
-        app.wait_tray_icons(1)
+        if shown is None:
+            app.wait_tray_icons(1)  # never read: the defaults, icon on
         win = self.open_options(prog)
         if shown is None:  # never read: said, and the defaults shown
             self.close_message(prog, READ_MESSAGE)
