@@ -86,9 +86,8 @@ public:
     // after the call: 0 for a new mutex, kErrorAlreadyExists when the name
     // was there already (the handle is valid then too).
     virtual Handle CreateNamedMutex(const char* name, uint32_t* lastError) = 0;
-    // The session a process runs in (ProcessIdToSessionId, looked up at run
-    // time); false when the platform cannot tell (no such function, or a
-    // process this user may not ask about).
+    // The session a process runs in (ProcessIdToSessionId); false when the
+    // platform cannot tell (a process this user may not ask about).
     virtual bool ProcessSession(uint32_t processId, uint32_t* session) = 0;
     virtual uint32_t CurrentProcessId() = 0;
     // Takes the current directory (and, where the platform can, every
