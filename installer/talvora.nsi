@@ -39,6 +39,9 @@ CRCCheck on
 ; What a save stopped midway leaves beside the settings file: scratch
 ; files named "~kvrXXXX.tmp" (four hex digits), never a name of the user's.
 !define SETTINGS_SCRATCH "~kvr????.tmp"
+; Beside the settings in the user's folder: what the program knows of the
+; file beside it (settings::kBesideRecord).
+!define SETTINGS_RECORD "Junto.kvr"
 !define QUIT_WAIT_MS 10000
 
 Name "${PRODUCT}"
@@ -225,6 +228,7 @@ FunctionEnd
 !macro DropSettings DIR
   Delete "${DIR}\${SETTINGS}"
   Delete "${DIR}\${SETTINGS_SCRATCH}"
+  Delete "${DIR}\${SETTINGS_RECORD}"
 !macroend
 
 ; The uninstaller runs from a copy of itself in %TEMP% (~nsuN.tmp\Un.exe),

@@ -25,7 +25,8 @@ constexpr uint32_t kBufferLength = 255;
 extern const char* const kUserFolder;  // "Talvora", in the user's local application data
 // Beside the file in the user's own folder: the write time the file
 // beside the executable had when the program last read or wrote it there,
-// in section "JUNTO", key "FECHA", as 16 hex digits.
+// in section "JUNTO", key "FECHA", as 16 hex digits. The uninstaller
+// (installer/talvora.nsi, SETTINGS_RECORD) removes it by this name.
 extern const char* const kBesideRecord;  // "Junto.kvr"
 
 // The preferences, each a box of the options window and a key of
