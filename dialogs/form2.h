@@ -38,10 +38,10 @@ public:
     settings::SettingBuffer setting;
     tray::TrayIconData trayIconData;
 
-    // The box values last read from the settings file or stored in it (0:
-    // icon, 1: run at start): what "&Cancelar" puts back when the file
-    // cannot be read.
-    std::array<int16_t, 2> lastRead{1, 0};
+    // The box values last read from the settings file or stored in it, by
+    // settings::kPreferencesTable: what "&Cancelar" puts back when the file
+    // cannot be read. A first run's until then.
+    std::array<int16_t, 2> lastRead{};
     // False while the boxes hold values that were never read (a start that
     // found the file held all along): read again before they are shown or
     // saved, never saved unread.

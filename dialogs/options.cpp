@@ -1,5 +1,8 @@
 #include "dialogs/options.h"
 
+#include <array>
+#include <vector>
+
 #include "dialogs/form2.h"
 #include "settings/autostart.h"
 #include "settings/settings.h"
@@ -28,11 +31,13 @@ bool ReadIfUnread(Form2& form) {
     return loaded.read;
 }
 
+const char* OnOff(bool on) { return on ? "1" : "0"; }
+
 }  // namespace
 
 void KeepAsRead(Form2& form, bool read) {
     form.preferencesRead = read;
-    form.lastRead = {Box(form, 0), Box(form, 1)};
+    for (const Preference& p : kPreferencesTable) form.lastRead[p.box] = Box(form, p.box);
 }
 
 void Show(Form2& form) {
@@ -46,43 +51,66 @@ void Accept(Form2& form) {
     tk::Runtime& runtime = form.GetRuntime();
     if (!form.preferencesRead) {
         // The boxes hold values that were never read: saving them would put
-        // defaults over the stored preferences. Once the file can be read,
-        // the window shows what is stored, to be accepted anew.
-        if (!ReadIfUnread(form)) runtime.MsgBox(kReadMessage);
-        return;
+        // defaults over the stored preferences. The boxes the user changed
+        // keep the user's choice; the others take what the file says, once
+        // it can be read. While it cannot, nothing is saved.
+        std::array<int16_t, 2> chosen{};
+        std::array<bool, 2> changed{};
+        for (const Preference& p : kPreferencesTable) {
+            chosen[p.box] = Box(form, p.box);
+            changed[p.box] = chosen[p.box] != form.lastRead[p.box];
+        }
+        bool read = ReadIfUnread(form);
+        for (const Preference& p : kPreferencesTable) {
+            if (changed[p.box] || !read) form.Check1[p.box]->SetValue(chosen[p.box]);
+        }
+        if (!read) {
+            runtime.MsgBox(kReadMessage);
+            return;
+        }
     }
     Location located = form.locate(Purpose::Save);
     const std::u16string& path = located.SettingsPath;
     FileTrouble trouble;
+    const bool icon = form.Check1[0]->Value() == 1;
+    const bool run = form.Check1[1]->Value() == 1;
 
-    if (form.Check1[0]->Value() == 1) {
-        form.Command1.SetValue(true);  // adds the icon, hides this window and the application
-        if (WriteSetting(system, path, kPreferences, kShowIcon, "1", &trouble)) form.lastRead[0] = 1;
-    } else {
-        if (WriteSetting(system, path, kPreferences, kShowIcon, "0", &trouble)) form.lastRead[0] = 0;
-        form.trayIcon.Remove(form.trayIconData);
-    }
+    if (icon) form.Command1.SetValue(true);  // adds the icon, hides this window and the application
 
-    if (form.Check1[1]->Value() == 1 && located.ExeFound != 0) {
+    // One accept is one change of the file: every value in one save. The
+    // Run value is set only once the file says so, and removed before it
+    // says otherwise, so that a kill between the two never leaves Windows
+    // starting a copy whose options say it does not.
+    std::vector<Entry> entries{{kPreferences, kShowIcon, OnOff(icon)}};
+    bool registerAfter = false, runWritten = false;
+    if (run && located.ExeFound != 0) {
         ReadSetting(system, form.setting, path, kPreferences, kRunAtStart, kMissing, &trouble);
-        if (form.setting.SettingLength != 0) {
-            if (autostart::Register(system, located.ExePath)) {
-                if (WriteSetting(system, path, kPreferences, kRunAtStart, "1", &trouble)) form.lastRead[1] = 1;
-            } else {
-                runtime.MsgBox(kAutostartMessage);
-            }
-        }
-    } else if (form.Check1[1]->Value() == 1) {
+        registerAfter = runWritten = form.setting.SettingLength != 0;
+    } else if (run) {
         runtime.MsgBox(kNotFoundMessage);
+    } else if (autostart::Unregister(system)) {
+        runWritten = true;
     } else {
-        if (autostart::Unregister(system)) {
-            if (WriteSetting(system, path, kPreferences, kRunAtStart, "0", &trouble)) form.lastRead[1] = 0;
-        } else {
-            runtime.MsgBox(kAutostartMessage);
+        runtime.MsgBox(kAutostartMessage);
+    }
+    if (runWritten) entries.push_back({kPreferences, kRunAtStart, OnOff(run)});
+    entries.push_back({kGeneral, kFileExists, "1"});
+    const int16_t runBefore = form.lastRead[1];
+    bool saved = SaveEntries(system, path, entries, &trouble);
+    if (saved) {
+        form.lastRead[0] = icon ? 1 : 0;
+        if (runWritten) form.lastRead[1] = run ? 1 : 0;
+    }
+    if (!icon) form.trayIcon.Remove(form.trayIconData);
+
+    if (registerAfter && !autostart::Register(system, located.ExePath)) {
+        runtime.MsgBox(kAutostartMessage);
+        // Not registered after all: the file goes back to what it said.
+        if (saved && runBefore != 1) {
+            form.lastRead[1] = runBefore;
+            SaveEntries(system, path, {{kPreferences, kRunAtStart, OnOff(runBefore == 1)}}, &trouble);
         }
     }
-
-    WriteSetting(system, path, kGeneral, kFileExists, "1", &trouble);
     // The icon and the Run key have their new state; the file has not.
     if (trouble.writeFailed) runtime.MsgBox(kSaveMessage);
     form.SetVisible(false);
@@ -95,12 +123,11 @@ void Cancel(Form2& form) {
     // value last read, and the edits are thrown away all the same.
     FileTrouble trouble;
     bool read = true;
-    for (int i = 0; i < 2; ++i) {
-        if (ReadSetting(system, form.setting, located.SettingsPath, kPreferences, i == 0 ? kShowIcon : kRunAtStart,
-                        kMissing, &trouble)) {
-            form.Check1[i]->SetValue(form.setting.SettingValue == "1" ? 1 : 0);
+    for (const Preference& p : kPreferencesTable) {
+        if (ReadSetting(system, form.setting, located.SettingsPath, kPreferences, p.key, kMissing, &trouble)) {
+            form.Check1[p.box]->SetValue(form.setting.SettingValue == "1" ? 1 : 0);
         } else {
-            form.Check1[i]->SetValue(form.lastRead[i]);
+            form.Check1[p.box]->SetValue(form.lastRead[p.box]);
             read = false;
         }
     }

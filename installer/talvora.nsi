@@ -59,6 +59,9 @@ AllowSkipFiles off
 !define PANEL_CLASS "TalvoraForm"
 !define PANEL_TITLE "Talvora"
 !define SETTINGS "Settings.kvr"
+; Beside the settings in the user's folder: what the program knows of the
+; file beside it (settings::kBesideRecord); it goes with those settings.
+!define SETTINGS_RECORD "Junto.kvr"
 !define QUIT_WAIT_MS 10000
 ; The old file, renamed beside the new one while it is written (the same
 ; folder: a rename needs no room), put back if the install fails.
@@ -1006,6 +1009,7 @@ Section "Uninstall"
     ${EndIf}
     ${If} $R7 = 0
       Delete "$LOCALAPPDATA\${PRODUCT}\${SETTINGS}"
+      Delete "$LOCALAPPDATA\${PRODUCT}\${SETTINGS_RECORD}"
     ${EndIf}
   ${EndIf}
   keep_settings:

@@ -31,8 +31,23 @@ bool DeleteRegValue(sys::System& system, sys::Handle root, const std::string& su
 
 std::u16string RunCommandFor(const std::u16string& exePath) { return u"\"" + exePath + u"\""; }
 
+bool InUserProfile(sys::System& system, const std::u16string& exePath) {
+    std::u16string profile = system.UserProfileFolder();
+    while (!profile.empty() && (profile.back() == u'\\' || profile.back() == u'/')) profile.pop_back();
+    if (profile.empty()) return false;
+    std::u16string folder = system.LowercasePath(profile) + u"\\";
+    std::u16string exe = system.LowercasePath(exePath);
+    return exe.size() > folder.size() && exe.compare(0, folder.size(), folder) == 0;
+}
+
 bool Register(sys::System& system, const std::u16string& exePath) {
     std::u16string data = RunCommandFor(exePath);
+    if (InUserProfile(system, exePath)) {
+        if (!SaveRegString(system, sys::kHkeyCurrentUser, kRunKey, kValueName, data)) return false;
+        // One value only, or the second start at logon would be refused.
+        DeleteRegValue(system, sys::kHkeyLocalMachine, kRunKey, kValueName);
+        return true;
+    }
     if (SaveRegString(system, sys::kHkeyLocalMachine, kRunKey, kValueName, data)) {
         // One value only, or the second start at logon would be refused.
         DeleteRegValue(system, sys::kHkeyCurrentUser, kRunKey, kValueName);

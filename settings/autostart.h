@@ -21,9 +21,13 @@ bool DeleteRegValue(sys::System& system, sys::Handle root, const std::string& su
 // platform never tries the shorter prefixes of a path with spaces.
 std::u16string RunCommandFor(const std::u16string& exePath);
 
-// Registers for every logon: machine-wide when allowed, else for this
-// user. True when a value is stored.
+// Registers: for this user alone when the executable lies inside the
+// user's own profile (a copy there is that user's, and other accounts
+// could not start it); elsewhere for every logon, machine-wide when
+// allowed, else for this user. True when a value is stored.
 bool Register(sys::System& system, const std::u16string& exePath);
+// Whether the path lies inside the user's profile folder.
+bool InUserProfile(sys::System& system, const std::u16string& exePath);
 // Removes the value from both places. True when none is left.
 bool Unregister(sys::System& system);
 

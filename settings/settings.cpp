@@ -1,7 +1,10 @@
 #include "settings/settings.h"
 
+#include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "system/held.h"
 #include "system/text16.h"
 
 namespace settings {
@@ -15,6 +18,12 @@ const char* const kRunAtStart = "EJECUTARALINI";
 const char* const kFirstRunDefault = "-1";
 const char* const kMissing = "NoExiste";
 const char* const kUserFolder = "Talvora";
+const char* const kBesideRecord = "Junto.kvr";
+
+const Preference kPreferencesTable[2] = {
+    {0, kShowIcon, "1", true},
+    {1, kRunAtStart, "0", false},
+};
 
 namespace {
 
@@ -33,12 +42,35 @@ enum class FileState { Opens, Missing, Unopenable };
 // be opened (another program holds it, or it is denied).
 FileState Probe(sys::System& system, const std::u16string& path) {
     uint32_t error = 0;
-    sys::Handle h = system.OpenFileShared(path.c_str(), &error);
-    if (h != sys::kInvalidHandle) {
-        system.CloseFile(h);
-        return FileState::Opens;
-    }
+    sys::HeldFile h(system, system.OpenFileShared(path.c_str(), &error));
+    if (h.Valid()) return FileState::Opens;
     return Missing(error) ? FileState::Missing : FileState::Unopenable;
+}
+
+const char* const kRecordSection = "JUNTO";
+const char* const kRecordKey = "FECHA";
+
+// The write time the file beside the executable had when the program last
+// carried it over into the user's folder; none when nothing is recorded.
+std::optional<uint64_t> RecordedBesideTime(sys::System& system, const std::u16string& record) {
+    char text[32] = {};
+    uint32_t n = system.ReadIniString(kRecordSection, kRecordKey, "", text, sizeof text, record.c_str());
+    if (n != 16) return std::nullopt;
+    uint64_t time = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        char c = text[i];
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        time = time << 4 | static_cast<uint64_t>(digit);
+    }
+    return time;
+}
+
+void RecordBesideTime(sys::System& system, const std::u16string& record, uint64_t time) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%08lX%08lX", static_cast<unsigned long>(time >> 32),
+                  static_cast<unsigned long>(time & 0xFFFFFFFFu));
+    SaveEntries(system, record, {{kRecordSection, kRecordKey, text}});
 }
 
 }  // namespace
@@ -50,13 +82,10 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
     for (;;) {
         // Held open while reading, sharing everything, so that a program
         // that wants the file for itself cannot take it in between.
-        sys::Handle guard = sys::kInvalidHandle;
-        bool unreadable = false;
-        if (!settingsPath.empty()) {
-            uint32_t error = 0;
-            guard = system.OpenFileShared(settingsPath.c_str(), &error);
-            unreadable = guard == sys::kInvalidHandle && !Missing(error);
-        }
+        uint32_t error = 0;
+        sys::HeldFile guard(system, settingsPath.empty() ? sys::kInvalidHandle
+                                                         : system.OpenFileShared(settingsPath.c_str(), &error));
+        bool unreadable = !settingsPath.empty() && !guard.Valid() && !Missing(error);
         if (unreadable && patient && waited < kPatienceMs) {
             system.Sleep(kStepMs);
             waited += kStepMs;
@@ -66,7 +95,6 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
         std::vector<char> raw(kBufferLength + 1, '\0');
         uint32_t count = system.ReadIniString(section, key, defaultValue, raw.data(),
                                               kBufferLength, FileArgument(settingsPath));
-        if (guard != sys::kInvalidHandle) system.CloseFile(guard);
         if (count > kBufferLength) count = kBufferLength;  // never trust a count past the buffer
         buffer.SettingLength = static_cast<int32_t>(count);
         if (count != 0) buffer.SettingValue.assign(raw.data(), count);
@@ -77,36 +105,36 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
 
 bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
                   const char* value, FileTrouble* trouble) {
-    bool stored = system.WriteIniString(section, key, value, FileArgument(settingsPath));
-    bool patient = !(trouble && (trouble->readFailed || trouble->writeFailed)) && !settingsPath.empty();
-    // Only a file held by another program is worth the wait; a read-only
-    // file or folder stays so.
-    auto held = [&] { return Probe(system, settingsPath) == FileState::Unopenable; };
-    for (uint32_t waited = 0; !stored && patient && waited < kPatienceMs && held(); waited += kStepMs) {
-        system.Sleep(kStepMs);
-        stored = system.WriteIniString(section, key, value, FileArgument(settingsPath));
-    }
-    if (!stored && trouble) trouble->writeFailed = true;
-    return stored;
+    return SaveEntries(system, settingsPath, {{section, key, value}}, trouble);
 }
 
 std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, Purpose purpose) {
     if (besideExe.empty()) return besideExe;
     const bool byTrial = purpose == Purpose::Save;
-    auto writable = [&](const std::u16string& path) { return system.CanReplaceFile(path.c_str(), byTrial) == 0; };
+    auto writable = [&](const std::u16string& path) {
+        return system.ReplaceRefusal(path.c_str(), byTrial) == static_cast<uint32_t>(sys::kErrorSuccess);
+    };
     std::u16string base = system.LocalAppDataFolder();
     if (base.empty()) return besideExe;
     std::u16string folder = base + u"\\" + sys::Utf16(kUserFolder);
     std::u16string own = folder + u"\\" + sys::Utf16(kFileName);
+    std::u16string record = folder + u"\\" + sys::Utf16(kBesideRecord);
     uint64_t besideTime = 0, ownTime = 0;
     bool besideThere = system.FileWriteTime(besideExe.c_str(), &besideTime);
     bool ownThere = system.FileWriteTime(own.c_str(), &ownTime);
     bool besideWritable = writable(besideExe);
     // The preferences accepted last are in the file written last, wherever
-    // the folder beside the executable could be written at the time. Its
-    // time is read without opening it: a file held now is still the one.
-    if (ownThere && (!besideThere || ownTime > besideTime || (ownTime == besideTime && !besideWritable)))
-        return own;
+    // the folder beside the executable could be written at the time. Times
+    // are read without opening the files: a file held now is still the one.
+    if (ownThere) {
+        // A clock that runs ahead where the file beside lies (a server's,
+        // a stick's across a change of summer time) says nothing of which
+        // came last; that the file beside is as it was carried over does.
+        std::optional<uint64_t> carried = RecordedBesideTime(system, record);
+        bool ownLast = !besideThere || (carried ? besideTime == *carried
+                                                : ownTime > besideTime || (ownTime == besideTime && !besideWritable));
+        if (ownLast) return own;
+    }
     if (besideWritable) return besideExe;
     // The file beside the executable is in use, or there is none, and it
     // cannot be written: the user's own folder, with what is stored so far.
@@ -118,7 +146,10 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, P
             // An older copy there gives way. A file that cannot be copied
             // now stays the one to read, or its preferences would give way
             // to older ones or to a first run's.
-            return system.CopyFileTo(besideExe.c_str(), own.c_str(), ownThere) ? own : besideExe;
+            if (!(ownThere ? CopyReplacing(system, besideExe, own) : system.CopyFileTo(besideExe.c_str(), own.c_str(), false)))
+                return besideExe;
+            RecordBesideTime(system, record, besideTime);
+            return own;
         case FileState::Unopenable:
             return besideExe;
         case FileState::Missing:
@@ -129,37 +160,34 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, P
 
 Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& path,
                      const SetPreferenceBox& setBox) {
-    int16_t iconFlag = 0;
+    auto firstRunValue = [](const Preference& p) { return std::string(p.firstRun) == "1" ? 1 : 0; };
     FileTrouble trouble;
     if (!ReadSetting(system, buffer, path, kGeneral, kFileExists, kFirstRunDefault, &trouble)) {
         // Held by another program all along: not a first run. The defaults
         // go into the boxes, and nothing is written over the stored file.
-        setBox(0, 1);
-        setBox(1, 0);
+        for (const Preference& p : kPreferencesTable) setBox(p.box, firstRunValue(p));
         return {-1, false};
     }
     bool firstRun = buffer.SettingValue == kFirstRunDefault;
+    int iconBox = 0;
     bool stored = false;
     if (firstRun) {
         stored = WriteSetting(system, path, kGeneral, kFileExists, "1");
-        stored = WriteSetting(system, path, kPreferences, kShowIcon, "1") && stored;
-        setBox(0, 1);  // first reference: loads the options window
-        stored = WriteSetting(system, path, kPreferences, kRunAtStart, "0") && stored;
-        setBox(1, 0);
-        iconFlag = -1;
-    } else {
-        ReadSetting(system, buffer, path, kPreferences, kShowIcon, kMissing, &trouble);
-        if (buffer.SettingValue == "0") {
-            setBox(0, 0);
-            iconFlag = 0;
-        } else {
-            setBox(0, 1);
-            iconFlag = -1;
+        // The first box set loads the options window.
+        for (const Preference& p : kPreferencesTable) {
+            stored = WriteSetting(system, path, kPreferences, p.key, p.firstRun) && stored;
+            setBox(p.box, firstRunValue(p));
+            if (p.box == 0) iconBox = firstRunValue(p);
         }
-        ReadSetting(system, buffer, path, kPreferences, kRunAtStart, kMissing, &trouble);
-        setBox(1, buffer.SettingValue == "1" ? 1 : 0);
+    } else {
+        for (const Preference& p : kPreferencesTable) {
+            ReadSetting(system, buffer, path, kPreferences, p.key, kMissing, &trouble);
+            int on = p.onUnlessZero ? buffer.SettingValue != "0" : buffer.SettingValue == "1";
+            setBox(p.box, on);
+            if (p.box == 0) iconBox = on;
+        }
     }
-    return {iconFlag, true, firstRun, stored};
+    return {static_cast<int16_t>(iconBox ? -1 : 0), true, firstRun, stored};
 }
 
 }  // namespace settings

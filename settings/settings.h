@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "settings/save.h"
 #include "system/system.h"
 
 namespace settings {
@@ -22,9 +23,24 @@ extern const char* const kMissing;          // "NoExiste"
 
 constexpr uint32_t kBufferLength = 255;
 extern const char* const kUserFolder;  // "Talvora", in the user's local application data
-// How long a file that another program holds is waited for, and in what steps.
-constexpr uint32_t kPatienceMs = 1000;
-constexpr uint32_t kStepMs = 50;
+// Beside the file in the user's own folder: the write time the file
+// beside the executable had when the program last read or wrote it there,
+// in section "JUNTO", key "FECHA", as 16 hex digits. The uninstaller
+// (installer/talvora.nsi, SETTINGS_RECORD) removes it by this name.
+extern const char* const kBesideRecord;  // "Junto.kvr"
+
+// The preferences, each a box of the options window and a key of
+// "PREFERENCIAS": what the start-up load, "&Aceptar" and "&Cancelar" go by.
+struct Preference {
+    int box;               // index of Check1
+    const char* key;
+    const char* firstRun;  // written by a first run, and the box's value then
+    // How the start-up load reads the value: on unless it is "0", or on
+    // only for "1". "&Cancelar" reads every key as on only for "1".
+    bool onUnlessZero;
+};
+// 0: icon in the taskbar, 1: run at start.
+extern const Preference kPreferencesTable[2];
 
 // What the place is wanted for: a start or a "&Cancelar" reads (and a
 // first run writes its defaults), and then nothing may be made to find out
@@ -33,8 +49,11 @@ enum class Purpose { Read, Save };
 
 // Where the settings file is kept. Of the file beside the executable
 // (`besideExe`) and the user's own "Talvora\Settings.kvr", the one in use
-// is the one written last (on a tie, the one beside the executable where
-// it can be written), or the one that is there. The file in use is the
+// is the one written last, or the one that is there. Written last is what
+// the program knows, not what clocks say: the user's own while the file
+// beside has not changed since the program carried it over; where nothing
+// is known (no record), the later write time (on a tie, the one beside the
+// executable where it can be written). The file in use is the
 // place, unless it is the one beside the executable and that cannot be
 // written: then the user's own (its folder made, the file beside the
 // executable carried over where it can be read), once that one can be
@@ -53,14 +72,6 @@ struct Location {
     std::u16string SettingsPath;
 };
 
-// What went wrong with the settings file during one handler: once a read
-// or a write has failed, waited for or not, no later one of the handler
-// waits for the file.
-struct FileTrouble {
-    bool readFailed = false;
-    bool writeFailed = false;
-};
-
 // A window's read buffer: the value of its latest read and the count the
 // platform returned for it.
 struct SettingBuffer {
@@ -75,13 +86,12 @@ struct SettingBuffer {
 // stored value, and the caller keeps what it has.
 bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath, const char* section,
                  const char* key, const char* defaultValue, FileTrouble* trouble = nullptr);
-// A file that another program holds is waited for as a read waits; false
-// when the value could not be stored.
+// One value stored (SaveEntries); false when it could not be.
 bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
                   const char* value, FileTrouble* trouble = nullptr);
 
-// Sets a preference box of the options window by index (0: icon in the
-// taskbar, 1: run at start) to 0 (unchecked) or 1 (checked). The first
+// Sets a preference box of the options window by index (kPreferencesTable)
+// to 0 (unchecked) or 1 (checked). The first
 // reference loads that window, so the load happens where the first box is
 // set.
 using SetPreferenceBox = std::function<void(int index, int value)>;

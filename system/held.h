@@ -1,5 +1,5 @@
 // Handles the program holds through sys::System (a process snapshot, a
-// registry key, a region not yet given to a window), given back through it
+// registry key, a region not yet given to a window, a file), given back through it
 // when they go out of scope. Closing through the interface keeps the
 // release in its place among the calls, where the fake's log shows it.
 #pragma once
@@ -20,8 +20,7 @@ public:
     Held& operator=(const Held&) = delete;
 
     Handle Get() const { return handle_; }
-    // 0 and kInvalidHandle are how the platform says none was made.
-    bool Valid() const { return handle_ != 0 && handle_ != kInvalidHandle; }
+    bool Valid() const { return IsHandle(handle_); }
     // The platform took the handle over: nothing is given back.
     void Release() { handle_ = 0; }
 
@@ -33,5 +32,6 @@ private:
 using HeldKernelHandle = Held<&System::CloseHandle>;
 using HeldRegKey = Held<&System::CloseRegKey>;
 using HeldGdiObject = Held<&System::DeleteObject>;
+using HeldFile = Held<&System::CloseFile>;
 
 }  // namespace sys

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace sys {
 
@@ -11,6 +12,10 @@ namespace sys {
 using Handle = uint32_t;
 
 constexpr uint32_t kInvalidHandle = 0xFFFFFFFFu;
+
+// 0 and kInvalidHandle are the two ways the platform says no handle was
+// made.
+constexpr bool IsHandle(Handle h) { return h != 0 && h != kInvalidHandle; }
 
 struct Point {
     int32_t x = 0;
@@ -102,5 +107,17 @@ constexpr long kErrorAccessDenied = 5;
 constexpr long kErrorSharingViolation = 32;
 constexpr long kErrorFilenameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
 constexpr long kErrorAlreadyExists = 183;
+constexpr long kErrorFileExists = 80;
+
+constexpr uint32_t kNoFileAttributes = 0xFFFFFFFFu;
+constexpr uint32_t kAttributeReadOnly = 0x1;
+constexpr uint32_t kAttributeDirectory = 0x10;
+
+// One entry of a folder listing: its name (no folder) and last write time.
+struct FoundFile {
+    std::u16string name;
+    uint64_t writeTime = 0;
+    bool directory = false;
+};
 
 }  // namespace sys

@@ -23,6 +23,13 @@ uint32_t Of(T h) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
 }
 
+// A handle is there unless it is null, or, for the kernel's file and find
+// handles, INVALID_HANDLE_VALUE: the two ways a call says none was made.
+template <class T>
+bool IsHandle(T h) {
+    return h != T{} && reinterpret_cast<HANDLE>(h) != INVALID_HANDLE_VALUE;
+}
+
 // Owns a handle of type T; Free gives it back to the platform.
 template <class T, void (*Free)(T)>
 class Owned {
@@ -42,9 +49,9 @@ public:
     Owned& operator=(const Owned&) = delete;
 
     T Get() const { return h_; }
-    explicit operator bool() const { return h_ != T{}; }
+    explicit operator bool() const { return IsHandle(h_); }
     void Reset(T h = T{}) {
-        if (h_ != T{}) Free(h_);
+        if (IsHandle(h_)) Free(h_);
         h_ = h;
     }
 
@@ -55,9 +62,8 @@ private:
 inline void FreeGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
 inline void FreeIcon(HICON h) { ::DestroyIcon(h); }
 inline void FreeMenu(HMENU h) { ::DestroyMenu(h); }
-inline void FreeKernelHandle(HANDLE h) {
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-}
+inline void FreeKernelHandle(HANDLE h) { ::CloseHandle(h); }
+inline void FreeFind(HANDLE h) { ::FindClose(h); }
 
 // A font, brush or region the caller made.
 template <class T>
@@ -70,8 +76,10 @@ public:
 
 using ScopedIcon = Owned<HICON, FreeIcon>;
 using ScopedMenu = Owned<HMENU, FreeMenu>;
-// A kernel handle; INVALID_HANDLE_VALUE (a failed CreateFile) is none.
+// A kernel handle: a file, a mutex, a snapshot.
 using ScopedHandle = Owned<HANDLE, FreeKernelHandle>;
+// A search of FindFirstFileW, closed with FindClose.
+using ScopedFind = Owned<HANDLE, FreeFind>;
 
 // A window's device context (the screen's for null), released at the end.
 class ScopedGetDC {

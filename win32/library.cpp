@@ -32,16 +32,18 @@ std::wstring SystemDirectory() {
 }  // namespace
 
 void RestrictLibrarySearch() {
-    // Windows XP SP1 on: an empty DLL directory takes the current directory
-    // out of the search.
-    using SetDllDirectory = BOOL(WINAPI*)(LPCWSTR);
-    if (auto set = Kernel32Function<SetDllDirectory>("SetDllDirectoryW")) set(L"");
+    RestrictLibrarySearch(::SetDllDirectoryW,
+                          Kernel32Function<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories"));
+}
+
+void RestrictLibrarySearch(SetDllDirectoryFn setDllDirectory, SetDefaultDllDirectoriesFn setDefaultDllDirectories) {
+    // Windows XP SP1 on: an empty DLL directory (not a null one, which
+    // puts the default search back) takes the current directory out of
+    // the search.
+    setDllDirectory(L"");
     // Windows 8, and Vista and 7 with their loader update: libraries loaded
     // by name come from the system folder only.
-    using SetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
-    if (auto set = Kernel32Function<SetDefaultDllDirectories>("SetDefaultDllDirectories")) {
-        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    }
+    if (setDefaultDllDirectories) setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 uint32_t LoadSystemLibrary(const wchar_t* fileName, bool searchFlag) {

@@ -13,6 +13,12 @@ namespace win {
 // but the system's) out of the search for libraries loaded by name, for
 // the rest of the run.
 void RestrictLibrarySearch();
+// The same with the platform's functions given: SetDllDirectoryW, and
+// SetDefaultDllDirectories or null, as on XP and on systems without the
+// loader update, which take the current folder out by the first alone.
+using SetDllDirectoryFn = int(__stdcall*)(const wchar_t* folder);
+using SetDefaultDllDirectoriesFn = int(__stdcall*)(unsigned long flags);
+void RestrictLibrarySearch(SetDllDirectoryFn setDllDirectory, SetDefaultDllDirectoriesFn setDefaultDllDirectories);
 
 // Loads a library of the system folder by its file name, never one from
 // elsewhere; 0 when there is none. With `searchFlag` it first asks for the

@@ -266,7 +266,7 @@ uint32_t FakeSystem::ReadIniString(const char* section, const char* key, const c
     log.push_back("GetPrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(defaultValue) + ", " +
                   std::to_string(size) + ", " + Str(file) + ")");
     auto it = files.find(path);
-    bool unreadable = it == files.end() || Held(path);  // held: read as if the keys were missing
+    bool unreadable = it == files.end() || Refused(path, false);  // held: read as if the keys were missing
     return ProfileRead(unreadable ? std::string() : it->second, section, key, defaultValue, buffer, size);
 }
 
@@ -275,8 +275,9 @@ bool FakeSystem::WriteIniString(const char* section, const char* key, const char
     std::string path = file ? Str(file) : "win.ini";
     log.push_back("WritePrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(value) + ", " +
                   Str(file) + ")");
-    if (Held(path) || !Writable(path) || InFolders(fullFolders, path)) return false;
-    files[path] = ProfileWrite(files[path], section, key, value);  // replaced whole, in one step
+    // The profile functions open the file for reading and writing.
+    if (Refused(path, true) || !Writable(path) || InFolders(fullFolders, path)) return false;
+    files[path] = ProfileWrite(files[path], section, key, value);
     fileTimes[path] = ++writeClock;
     return true;
 }
@@ -471,6 +472,23 @@ bool FakeSystem::Held(const std::string& path) const {
     return it != heldUntil.end() && sleptMs < it->second;
 }
 
+bool FakeSystem::Refused(const std::string& path, bool write) const {
+    if (Held(path)) return true;
+    auto it = holders.find(path);
+    if (it == holders.end() || sleptMs >= it->second.until) return false;
+    return !(it->second.share & 1) || (write && !(it->second.share & 2));
+}
+
+bool FakeSystem::OpenByAnyone(const std::string& path) const {
+    if (Held(path)) return true;
+    auto it = holders.find(path);
+    if (it != holders.end() && sleptMs < it->second.until) return true;
+    for (const auto& open : openFiles_) {
+        if (open.second.path == path) return true;
+    }
+    return false;
+}
+
 bool FakeSystem::InFolders(const std::set<std::string>& folders, const std::string& path) const {
     for (const std::string& folder : folders) {
         if (path.compare(0, folder.size(), folder) == 0 && path.find('\\', folder.size()) == std::string::npos)
@@ -507,22 +525,27 @@ std::u16string FakeSystem::LocalAppDataFolder() { return Utf16(localAppData); }
 Handle FakeSystem::OpenFileShared(const char16_t* path, uint32_t* error) {
     std::string p = Str(path);
     log.push_back("OpenFileShared(" + p + ")");
-    uint32_t e = Held(p) ? kErrorSharingViolation : files.count(p) ? 0 : kErrorFileNotFound;
+    uint32_t e = Refused(p, false) ? kErrorSharingViolation : files.count(p) ? 0 : kErrorFileNotFound;
     if (error) *error = e;
     if (e != 0) return kInvalidHandle;
     Handle h = nextHandle_++;
-    openFiles_.insert(h);
+    openFiles_[h] = OpenFile{};
     return h;
 }
 
-bool FakeSystem::CloseFile(Handle file) { return openFiles_.erase(file) > 0; }
+bool FakeSystem::CloseFile(Handle file) {
+    auto it = openFiles_.find(file);
+    if (it == openFiles_.end()) return false;
+    openFiles_.erase(it);
+    return true;
+}
 
-uint32_t FakeSystem::CanReplaceFile(const char16_t* path, bool byTrial) {
+uint32_t FakeSystem::ReplaceRefusal(const char16_t* path, bool byTrial) {
     std::string p = Str(path);
-    log.push_back("CanReplaceFile(" + p + (byTrial ? ", by trial)" : ")"));
+    log.push_back("ReplaceRefusal(" + p + (byTrial ? ", by trial)" : ")"));
     if (Utf16(p).size() > maxPath) return kErrorFilenameTooLong;
-    if (!byTrial && InFolders(immutableFolders, p)) return 0;  // the rights alone say yes
-    return Writable(p) ? 0 : kErrorAccessDenied;
+    if (!byTrial && InFolders(immutableFolders, p)) return kErrorSuccess;  // the rights alone say yes
+    return Writable(p) ? kErrorSuccess : kErrorAccessDenied;
 }
 
 bool FakeSystem::FileWriteTime(const char16_t* path, uint64_t* time) {
@@ -542,16 +565,129 @@ bool FakeSystem::MakeDirectory(const char16_t* path) {
     return true;
 }
 
-bool FakeSystem::CopyFileTo(const char16_t* from, const char16_t* to, bool replace) {
+bool FakeSystem::CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) {
     std::string f = Str(from), t = Str(to);
-    log.push_back("CopyFile(" + f + ", " + t + (replace ? ", replace)" : ")"));
-    if (!files.count(f) || Held(f) || Held(t) || (files.count(t) && !replace) || !Writable(t) ||
+    log.push_back("CopyFile(" + f + ", " + t + (overwrite ? ", overwrite)" : ")"));
+    if (!files.count(f) || Refused(f, false) || Refused(t, true) || (files.count(t) && !overwrite) || !Writable(t) ||
         InFolders(fullFolders, t))
         return false;
     files[t] = files[f];
     fileTimes[t] = fileTimes.count(f) ? fileTimes[f] : 0;
     return true;
 }
+
+Handle FakeSystem::CreateNewFile(const char16_t* path, uint32_t* error) {
+    std::string p = Str(path);
+    log.push_back("CreateFile(" + p + ", CREATE_NEW)");
+    uint32_t e = files.count(p) ? kErrorFileExists
+                 : folders.count(p) || !Writable(p) || Utf16(p).size() > maxPath ? kErrorAccessDenied
+                                                                                : 0;
+    if (error) *error = e;
+    if (e != 0) return kInvalidHandle;
+    files[p] = std::string();
+    fileTimes[p] = ++writeClock;
+    Handle h = nextHandle_++;
+    openFiles_[h] = OpenFile{p};
+    return h;
+}
+
+bool FakeSystem::WriteToFile(Handle file, const std::string& bytes) {
+    auto it = openFiles_.find(file);
+    if (it == openFiles_.end() || it->second.path.empty()) return false;
+    log.push_back("WriteFile(" + it->second.path + ", " + std::to_string(bytes.size()) + ")");
+    if (!bytes.empty() && InFolders(fullFolders, it->second.path)) return false;
+    files[it->second.path] += bytes;
+    fileTimes[it->second.path] = ++writeClock;
+    return true;
+}
+
+bool FakeSystem::ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) {
+    std::string p = Str(path);
+    uint32_t e = Refused(p, false) ? kErrorSharingViolation : files.count(p) ? 0 : kErrorFileNotFound;
+    if (error) *error = e;
+    if (e != 0) return false;
+    *bytes = files[p];
+    return true;
+}
+
+bool FakeSystem::FlushFile(const char16_t* path) {
+    std::string p = Str(path);
+    log.push_back("FlushFileBuffers(" + p + ")");
+    return files.count(p) && !Refused(p, true);
+}
+
+bool FakeSystem::MoveFileOver(const char16_t* from, const char16_t* to, uint32_t* error) {
+    std::string f = Str(from), t = Str(to);
+    log.push_back("MoveFileEx(" + f + ", " + t + ")");
+    uint32_t e = !files.count(f) ? kErrorFileNotFound
+                 : OpenByAnyone(t) || OpenByAnyone(f) || readOnlyFiles.count(t) || !Writable(t) ? kErrorAccessDenied
+                                                                                                  : 0;
+    if (error) *error = e;
+    if (e != 0) return false;
+    files[t] = files[f];
+    fileTimes[t] = fileTimes[f];
+    files.erase(f);
+    fileTimes.erase(f);
+    return true;
+}
+
+bool FakeSystem::RemoveFile(const char16_t* path) {
+    std::string p = Str(path);
+    log.push_back("DeleteFile(" + p + ")");
+    if (!files.count(p) || readOnlyFiles.count(p) || Held(p)) return false;
+    auto it = holders.find(p);
+    if (it != holders.end() && sleptMs < it->second.until && !(it->second.share & 4)) return false;
+    files.erase(p);
+    fileTimes.erase(p);
+    return true;
+}
+
+uint32_t FakeSystem::FileAttributes(const char16_t* path) {
+    std::string p = Str(path);
+    if (files.count(p)) return readOnlyFiles.count(p) ? kAttributeReadOnly : 0x80 /* FILE_ATTRIBUTE_NORMAL */;
+    if (folders.count(p)) return kAttributeDirectory;
+    return kNoFileAttributes;
+}
+
+std::vector<FoundFile> FakeSystem::FindFiles(const char16_t* pattern) {
+    // A pattern of one folder with one star in the name.
+    std::string p = Str(pattern);
+    size_t slash = p.rfind('\\');
+    std::string folder = p.substr(0, slash + 1), name = p.substr(slash + 1);
+    size_t star = name.find('*');
+    std::string head = name.substr(0, star), tail = star == std::string::npos ? "" : name.substr(star + 1);
+    auto matches = [&](const std::string& path) {
+        if (path.compare(0, folder.size(), folder) != 0) return false;
+        std::string n = path.substr(folder.size());
+        return n.find('\\') == std::string::npos && n.size() >= head.size() + tail.size() &&
+               n.compare(0, head.size(), head) == 0 && n.compare(n.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    std::vector<FoundFile> out;
+    for (const auto& file : files) {
+        if (matches(file.first))
+            out.push_back({Utf16(file.first.substr(folder.size())), fileTimes.count(file.first) ? fileTimes[file.first] : 0,
+                           false});
+    }
+    for (const std::string& made : folders) {
+        if (matches(made)) out.push_back({Utf16(made.substr(folder.size())), 0, true});
+    }
+    return out;
+}
+
+bool FakeSystem::RemoveIfUnused(const char16_t* path) {
+    std::string p = Str(path);
+    if (!files.count(p) || OpenByAnyone(p)) return false;
+    log.push_back("DeleteFile(" + p + ")");
+    files.erase(p);
+    fileTimes.erase(p);
+    return true;
+}
+
+uint64_t FakeSystem::SystemTimeNow() { return timeNow; }
+
+uint32_t FakeSystem::TickCount() { return tickCount; }
+
+std::u16string FakeSystem::UserProfileFolder() { return Utf16(userProfile); }
 
 void FakeSystem::Sleep(uint32_t milliseconds) { sleptMs += milliseconds; }
 

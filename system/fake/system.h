@@ -74,10 +74,10 @@ public:
     std::u16string LocalAppDataFolder() override;
     Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
     bool CloseFile(Handle file) override;
-    uint32_t CanReplaceFile(const char16_t* path, bool byTrial) override;
+    uint32_t ReplaceRefusal(const char16_t* path, bool byTrial) override;
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
-    bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) override;
+    bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
     Handle ForegroundWindow() override;
     uint32_t WindowStyle(Handle window) override;
     bool WindowRect(Handle window, Rect* rect) override;
@@ -86,6 +86,18 @@ public:
     Handle DesktopWindow() override;
     bool UserNotificationState(uint32_t* state) override;
     int16_t AsyncKeyState(int32_t key) override;
+    Handle CreateNewFile(const char16_t* path, uint32_t* error) override;
+    bool WriteToFile(Handle file, const std::string& bytes) override;
+    bool ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) override;
+    bool FlushFile(const char16_t* path) override;
+    bool MoveFileOver(const char16_t* from, const char16_t* to, uint32_t* error) override;
+    bool RemoveFile(const char16_t* path) override;
+    uint32_t FileAttributes(const char16_t* path) override;
+    std::vector<FoundFile> FindFiles(const char16_t* pattern) override;
+    bool RemoveIfUnused(const char16_t* path) override;
+    uint64_t SystemTimeNow() override;
+    uint32_t TickCount() override;
+    std::u16string UserProfileFolder() override;
 
     // --- what tests set
     Point cursor;
@@ -128,6 +140,16 @@ public:
     // sum of all sleeps) reaches the time given, in milliseconds. While
     // held, reads give their defaults and writes fail, as on the platform.
     std::map<std::string, uint32_t> heldUntil;
+    // Files another program has open sharing what `share` says (the
+    // platform's FILE_SHARE_READ 1, _WRITE 2, _DELETE 4), until the fake's
+    // clock reaches `until`. Opens that ask for what is not shared fail
+    // with 32, as on the platform; a rename onto such a file fails with 5,
+    // whatever it shares, as under Wine.
+    struct Holder {
+        uint32_t share = 0;
+        uint32_t until = UINT32_MAX;
+    };
+    std::map<std::string, Holder> holders;
     // Folders whose rights say they can be written but which cannot (a file
     // system's own flag): only a trial finds out.
     std::set<std::string> immutableFolders;
@@ -138,6 +160,10 @@ public:
     std::map<std::string, uint64_t> fileTimes;
     uint64_t writeClock = 100;
     std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
+    std::string userProfile = "C:\\Users\\usuario";
+    // What GetTickCount and GetSystemTimeAsFileTime give.
+    uint32_t tickCount = 0;
+    uint64_t timeNow = 0;
     // The longest path the platform's file calls take, in UTF-16 units.
     size_t maxPath = 259;
 
@@ -183,6 +209,10 @@ public:
 
 private:
     bool Held(const std::string& path) const;
+    // Whether another program's open handle refuses an open for reading
+    // and, with `write`, writing.
+    bool Refused(const std::string& path, bool write) const;
+    bool OpenByAnyone(const std::string& path) const;
     bool Writable(const std::string& path) const;
     bool InFolders(const std::set<std::string>& folders, const std::string& path) const;
     struct Snapshot {
@@ -191,7 +221,10 @@ private:
     std::map<Handle, Snapshot> snapshots_;
     std::map<Handle, std::pair<Handle, std::string>> keys_;  // open key -> (root, subkey)
     std::map<Handle, std::string> mutexes_;                   // open mutex -> name
-    std::set<Handle> openFiles_;
+    struct OpenFile {
+        std::string path;  // empty for OpenFileShared's, which only read
+    };
+    std::map<Handle, OpenFile> openFiles_;
     Handle nextHandle_ = 0x5000;
 };
 

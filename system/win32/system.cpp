@@ -1,8 +1,10 @@
 #include "system/win32/system.h"
+#include "system/win32/message_filter.h"
 
 #include <windows.h>
 #include <mmsystem.h>
 #include <shellapi.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <cstddef>
@@ -154,15 +156,17 @@ bool Win32System::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* d
     return NotifyIconWith(message, data);
 }
 
+bool AllowMessageWith(MessageFilterExFn filterEx, MessageFilterFn filter, HWND window, UINT message) {
+    if (filterEx) return filterEx(window, message, 1 /* MSGFLT_ALLOW */, nullptr) != FALSE;
+    if (filter) return filter(message, 1 /* MSGFLT_ADD */) != FALSE;
+    return true;
+}
+
 bool Win32System::AllowMessageThroughFilter(Handle window, uint32_t message) {
     Handle user32 = win::LoadedLibrary(L"user32.dll");
-    using FilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-    if (auto allowEx = win::LibraryFunction<FilterEx>(user32, "ChangeWindowMessageFilterEx"))
-        return allowEx(As<HWND>(window), message, 1 /* MSGFLT_ALLOW */, nullptr) != FALSE;
-    using Filter = BOOL(WINAPI*)(UINT, DWORD);
-    if (auto allow = win::LibraryFunction<Filter>(user32, "ChangeWindowMessageFilter"))
-        return allow(message, 1 /* MSGFLT_ADD */) != FALSE;
-    return true;
+    return AllowMessageWith(win::LibraryFunction<MessageFilterExFn>(user32, "ChangeWindowMessageFilterEx"),
+                            win::LibraryFunction<MessageFilterFn>(user32, "ChangeWindowMessageFilter"),
+                            As<HWND>(window), message);
 }
 
 namespace {
@@ -208,147 +212,25 @@ std::wstring FolderOf(const std::wstring& file) {
     return slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
 }
 
-// Scratch files are named "~kvrXXXX.tmp" (four hex digits): no longer than
-// "Settings.kvr", so one fits wherever the settings file fits, and a name
-// that is the program's own.
-const wchar_t kScratchStart[] = L"~kvr";
-const wchar_t kScratchEnd[] = L".tmp";
-constexpr size_t kScratchLength = 12;
-// A scratch file this old, and open nowhere, is a killed save's: a save
-// takes moments.
-constexpr uint64_t kLeftoverAge = 60ull * 10000000;  // a minute, in 100 ns
-
-bool IsScratchName(const wchar_t* name) {
-    std::wstring n = name;
-    if (n.size() != kScratchLength || n.compare(0, 4, kScratchStart) != 0 || n.compare(8, 4, kScratchEnd) != 0)
-        return false;
-    for (size_t i = 4; i < 8; ++i) {
-        wchar_t c = n[i];
-        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f'))) return false;
-    }
-    return true;
-}
-
 uint64_t Ticks(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
-// Scratch files that killed saves left in the folder, long enough ago that
-// no save still works on them.
-void RemoveLeftovers(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE find = ::FindFirstFileW((folder + kScratchStart + L"*" + kScratchEnd).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return;
-    FILETIME now;
-    ::GetSystemTimeAsFileTime(&now);
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsScratchName(found.cFileName)) continue;
-        uint64_t written = Ticks(found.ftLastWriteTime);
-        if (written >= Ticks(now) || Ticks(now) - written <= kLeftoverAge) continue;
-        // Opened for itself alone and so deleted on closing: one that a save
-        // still has open stays.
-        HANDLE h = ::CreateFileW((folder + found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-    } while (::FindNextFileW(find, &found));
-    ::FindClose(find);
-}
-
-// A scratch file of its own beside `file`, made new (never one that is
-// there already, whatever it is), open for writing; its name in `scratch`.
-HANDLE MakeScratch(const std::wstring& file, std::wstring* scratch, DWORD flags = 0) {
-    std::wstring folder = FolderOf(file);
-    DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16) ^ static_cast<DWORD>(reinterpret_cast<uintptr_t>(scratch));
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        seed = seed * 1103515245u + 12345u;
-        std::wstring digits;
-        for (int shift = 12; shift >= 0; shift -= 4) digits += L"0123456789ABCDEF"[(seed >> (12 + shift)) & 0xF];
-        *scratch = folder + kScratchStart + digits + kScratchEnd;
-        HANDLE h = ::CreateFileW(scratch->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-        if (h != INVALID_HANDLE_VALUE) return h;
-        DWORD error = ::GetLastError();
-        // Taken by a file or a folder (the latter says "denied"): another name.
-        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-                     (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(scratch->c_str()) != INVALID_FILE_ATTRIBUTES);
-        if (!taken) {
-            ::SetLastError(error);
-            return INVALID_HANDLE_VALUE;
-        }
+// Whether a file can be made in the folder (with its last backslash): one
+// of its own, never a name that is there, gone again when closed; named as
+// the save's scratch files are, so it fits wherever the settings file fits.
+bool TrialFileMade(const std::wstring& folder) {
+    DWORD error = ERROR_FILE_EXISTS;
+    DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 4);
+    for (DWORD attempt = 0; attempt < 16 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
+        std::wstring name = folder + L"~kvr";
+        for (int shift = 12; shift >= 0; shift -= 4) name += L"0123456789ABCDEF"[((seed + attempt) >> shift) & 0xF];
+        name += L".tmp";
+        win::ScopedHandle probe(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (probe) return true;
+        error = ::GetLastError();
     }
-    ::SetLastError(ERROR_FILE_EXISTS);
-    return INVALID_HANDLE_VALUE;
-}
-
-std::wstring Trimmed(const std::wstring& text) {
-    size_t b = text.find_first_not_of(L" \t\r");
-    size_t e = text.find_last_not_of(L" \t\r");
-    return b == std::wstring::npos ? std::wstring() : text.substr(b, e - b + 1);
-}
-
-bool SameNoCase(const std::wstring& a, const std::wstring& b) { return ::lstrcmpiW(a.c_str(), b.c_str()) == 0; }
-
-// Whether the bytes of an initialization file hold the entry: its section,
-// and in it the key (in any letter case, as the profile functions look it
-// up) with the value. UTF-16 where the file starts with its byte order
-// mark, as the profile functions then write it; else the ANSI code page.
-bool HoldsEntry(const std::string& bytes, const std::wstring& section, const std::wstring& key,
-                const std::wstring& value) {
-    std::wstring text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
-    } else if (!bytes.empty()) {
-        int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-        text.assign(n > 0 ? n : 0, L'\0');
-        if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], n);
-    }
-    bool inSection = false;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find(L'\n', pos);
-        std::wstring line = Trimmed(text.substr(pos, nl == std::wstring::npos ? std::wstring::npos : nl - pos));
-        pos = nl == std::wstring::npos ? text.size() : nl + 1;
-        if (!line.empty() && line[0] == L'[') {
-            size_t close = line.rfind(L']');
-            inSection = close != std::wstring::npos && SameNoCase(Trimmed(line.substr(1, close - 1)), Trimmed(section));
-            continue;
-        }
-        size_t eq = line.find(L'=');
-        if (inSection && eq != std::wstring::npos && SameNoCase(Trimmed(line.substr(0, eq)), Trimmed(key)) &&
-            Trimmed(line.substr(eq + 1)) == Trimmed(value))
-            return true;
-    }
+    ::SetLastError(error);
     return false;
-}
-
-bool ReadWhole(const std::wstring& file, std::string* data, DWORD* error) {
-    win::ScopedHandle h(::CreateFileW(file.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (h.Get() == INVALID_HANDLE_VALUE) {
-        *error = ::GetLastError();
-        return false;
-    }
-    data->clear();
-    char chunk[4096];
-    DWORD got = 0;
-    bool ok = true;
-    while ((ok = ::ReadFile(h.Get(), chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0)
-        data->append(chunk, got);
-    *error = ok ? 0 : ::GetLastError();
-    return ok;
-}
-
-bool WriteWhole(HANDLE h, const std::string& data) {
-    DWORD put = 0;
-    return data.empty() ||
-           (::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) != FALSE &&
-            put == data.size());
-}
-
-// On the disk before the rename makes it the settings file.
-void Flush(const std::wstring& file) {
-    win::ScopedHandle h(::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (h.Get() != INVALID_HANDLE_VALUE) ::FlushFileBuffers(h.Get());
 }
 
 }  // namespace
@@ -375,45 +257,11 @@ uint32_t Win32System::ReadIniString(const char* section, const char* key, const 
 
 bool Win32System::WriteIniString(const char* section, const char* key, const char* value,
                                  const char16_t* file) {
-    std::wstring s = FromAnsi(section), k = FromAnsi(key), v = FromAnsi(value);
-    if (!file) return ::WritePrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(value, v), nullptr);
-    // The profile functions rewrite the whole file in place, and a process
-    // stopped in that moment would leave it empty. So the write is made on
-    // a copy beside it, by the same functions, and the copy then takes the
-    // file's place in one rename (ReplaceFileW would leave a moment with no
-    // file at all).
-    std::wstring target = W(file);
-    // A rename would go over a read-only file (under Wine it does); the
-    // profile functions themselves refuse to write one.
-    DWORD attributes = ::GetFileAttributesW(target.c_str());
+    // Windows refuses to write a read-only file; Wine, run as root, does not.
+    DWORD attributes = file ? ::GetFileAttributesW(W(file)) : INVALID_FILE_ATTRIBUTES;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-    std::string old;
-    DWORD error = 0;
-    if (!ReadWhole(target, &old, &error)) {
-        if (error != ERROR_FILE_NOT_FOUND) return false;  // held, denied, or no folder: keep what is there
-        old.clear();
-    }
-    RemoveLeftovers(FolderOf(target));
-    std::wstring scratch;
-    bool ok;
-    {
-        win::ScopedHandle h(MakeScratch(target, &scratch));
-        if (h.Get() == INVALID_HANDLE_VALUE) return false;  // nothing made: nothing to remove
-        ok = WriteWhole(h.Get(), old);
-    }
-    ok = ok && ::WritePrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(value, v), scratch.c_str());
-    // The profile functions may report a write that found no room as done
-    // (Wine's do): the scratch file must hold the entry before it takes the
-    // settings file's place.
-    std::string written;
-    ok = ok && (!section || !key || !value || (ReadWhole(scratch, &written, &error) && HoldsEntry(written, s, k, v)));
-    if (ok) {
-        Flush(scratch);
-        ok = ::MoveFileExW(scratch.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-             FALSE;
-    }
-    if (!ok) ::DeleteFileW(scratch.c_str());  // made by this write, so ours to remove
-    return ok;
+    std::wstring s = FromAnsi(section), k = FromAnsi(key), v = FromAnsi(value);
+    return ::WritePrivateProfileStringW(OrNull(section, s), OrNull(key, k), OrNull(value, v), W(file)) != FALSE;
 }
 
 std::u16string Win32System::OwnExecutablePath() {
@@ -435,30 +283,17 @@ std::u16string Win32System::LowercasePath(const std::u16string& path) {
     return out;
 }
 
-std::u16string Win32System::LocalAppDataFolder() {
-    // SHGetFolderPathW is there from XP on, but looked up all the same: an
-    // older shell32 simply has none, and the environment tells instead.
-    using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
-    Handle shell = win::LoadedLibrary(L"shell32.dll");
-    if (!shell) shell = win::LoadSystemLibrary(L"shell32.dll");
-    auto get = win::LibraryFunction<GetFolderPath>(shell, "SHGetFolderPathW");
+namespace {
+std::u16string ShellFolder(int csidl) {
     wchar_t folder[MAX_PATH + 1] = {};
-    const int kLocalAppData = 0x001c;  // CSIDL_LOCAL_APPDATA
-    if (get && get(nullptr, kLocalAppData, nullptr, 0, folder) == S_OK && folder[0])
-        return std::u16string(reinterpret_cast<const char16_t*>(folder));
-    auto env = [](const wchar_t* name) {
-        DWORD n = ::GetEnvironmentVariableW(name, nullptr, 0);
-        std::wstring value(n, L'\0');
-        if (n) value.resize(::GetEnvironmentVariableW(name, &value[0], n));
-        return value;
-    };
-    std::wstring value = env(L"LOCALAPPDATA");
-    if (value.empty()) {
-        std::wstring profile = env(L"USERPROFILE");
-        if (!profile.empty()) value = profile + L"\\Local Settings\\Application Data";
-    }
-    return std::u16string(reinterpret_cast<const char16_t*>(value.c_str()), value.size());
+    if (::SHGetFolderPathW(nullptr, csidl, nullptr, 0 /* SHGFP_TYPE_CURRENT */, folder) != S_OK) return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(folder));
 }
+}  // namespace
+
+std::u16string Win32System::LocalAppDataFolder() { return ShellFolder(0x001c /* CSIDL_LOCAL_APPDATA */); }
+
+std::u16string Win32System::UserProfileFolder() { return ShellFolder(0x0028 /* CSIDL_PROFILE */); }
 
 Handle Win32System::OpenFileShared(const char16_t* path, uint32_t* error) {
     HANDLE h = ::CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -469,7 +304,7 @@ Handle Win32System::OpenFileShared(const char16_t* path, uint32_t* error) {
 
 bool Win32System::CloseFile(Handle file) { return ::CloseHandle(As<HANDLE>(file)) != FALSE; }
 
-uint32_t Win32System::CanReplaceFile(const char16_t* path, bool byTrial) {
+uint32_t Win32System::ReplaceRefusal(const char16_t* path, bool byTrial) {
     std::wstring target = W(path);
     if (target.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
     // The rights to add a file to the folder, checked by opening the folder
@@ -480,24 +315,20 @@ uint32_t Win32System::CanReplaceFile(const char16_t* path, bool byTrial) {
         win::ScopedHandle dir(::CreateFileW(folder.c_str(), FILE_ADD_FILE | SYNCHRONIZE,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (dir.Get() == INVALID_HANDLE_VALUE) return ::GetLastError();
+        if (!dir) return ::GetLastError();
     }
-    if (byTrial) {
-        std::wstring scratch;
-        win::ScopedHandle probe(MakeScratch(target, &scratch, FILE_FLAG_DELETE_ON_CLOSE));
-        if (probe.Get() == INVALID_HANDLE_VALUE) return ::GetLastError();
-    }  // closed, and so deleted
+    if (byTrial && !TrialFileMade(folder)) return ::GetLastError();
     DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // not there yet: it will be made
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ERROR_SUCCESS;  // not there yet: it will be made
     // A folder of that name is never replaced by a file.
     if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return ERROR_ACCESS_DENIED;
-    if (!byTrial) return 0;
+    if (!byTrial) return ERROR_SUCCESS;
     win::ScopedHandle h(::CreateFileW(target.c_str(), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (h.Get() != INVALID_HANDLE_VALUE) return 0;
+    if (h) return ERROR_SUCCESS;
     DWORD error = ::GetLastError();
-    return error == ERROR_SHARING_VIOLATION ? 0 : error;
+    return error == ERROR_SHARING_VIOLATION ? ERROR_SUCCESS : error;
 }
 
 bool Win32System::FileWriteTime(const char16_t* path, uint64_t* time) {
@@ -512,41 +343,91 @@ bool Win32System::MakeDirectory(const char16_t* path) {
     return ::CreateDirectoryW(W(path), nullptr) != FALSE || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-namespace {
-// The copy is there to be written: it does not keep the read-only mark
-// that may be why the original could not be.
-void ClearReadOnly(const wchar_t* file) {
-    DWORD attributes = ::GetFileAttributesW(file);
+bool Win32System::CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) {
+    // CopyFileW would write over a read-only file where the platform lets
+    // it (under Wine it does); a read-only file is never written.
+    DWORD attributes = ::GetFileAttributesW(W(to));
+    if (overwrite && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    if (!::CopyFileW(W(from), W(to), overwrite ? FALSE : TRUE)) return false;
+    // The copy is there to be written: it does not keep the read-only mark
+    // that may be why the original could not be.
+    attributes = ::GetFileAttributesW(W(to));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        ::SetFileAttributesW(file, attributes & ~FILE_ATTRIBUTE_READONLY);
+        ::SetFileAttributesW(W(to), attributes & ~FILE_ATTRIBUTE_READONLY);
+    return true;
 }
-}  // namespace
 
-bool Win32System::CopyFileTo(const char16_t* from, const char16_t* to, bool replace) {
-    if (!replace) {
-        if (!::CopyFileW(W(from), W(to), TRUE)) return false;
-        ClearReadOnly(W(to));
-        return true;
+Handle Win32System::CreateNewFile(const char16_t* path, uint32_t* error) {
+    HANDLE h = ::CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (error) *error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+    return Of(h);
+}
+
+bool Win32System::WriteToFile(Handle file, const std::string& bytes) {
+    DWORD put = 0;
+    return bytes.empty() || (::WriteFile(As<HANDLE>(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put,
+                                         nullptr) != FALSE &&
+                             put == bytes.size());
+}
+
+bool Win32System::ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) {
+    win::ScopedHandle h(::CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) {
+        if (error) *error = ::GetLastError();
+        return false;
     }
-    std::wstring target = W(to);
-    DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-    std::wstring scratch;
-    {
-        win::ScopedHandle h(MakeScratch(target, &scratch));
-        if (h.Get() == INVALID_HANDLE_VALUE) return false;
-    }
-    // Onto the scratch file just made, which is ours; then in one rename.
-    bool ok = ::CopyFileW(W(from), scratch.c_str(), FALSE) != FALSE;
-    if (ok) {
-        ClearReadOnly(scratch.c_str());
-        Flush(scratch);
-        ok = ::MoveFileExW(scratch.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-             FALSE;
-    }
-    if (!ok) ::DeleteFileW(scratch.c_str());
+    bytes->clear();
+    char chunk[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ::ReadFile(h.Get(), chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) bytes->append(chunk, got);
+    if (error) *error = ok ? 0 : ::GetLastError();
     return ok;
 }
+
+bool Win32System::FlushFile(const char16_t* path) {
+    win::ScopedHandle h(::CreateFileW(W(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    return h && ::FlushFileBuffers(h.Get()) != FALSE;
+}
+
+bool Win32System::MoveFileOver(const char16_t* from, const char16_t* to, uint32_t* error) {
+    BOOL ok = ::MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (error) *error = ok ? 0 : ::GetLastError();
+    return ok != FALSE;
+}
+
+bool Win32System::RemoveFile(const char16_t* path) { return ::DeleteFileW(W(path)) != FALSE; }
+
+uint32_t Win32System::FileAttributes(const char16_t* path) { return ::GetFileAttributesW(W(path)); }
+
+std::vector<FoundFile> Win32System::FindFiles(const char16_t* pattern) {
+    std::vector<FoundFile> out;
+    WIN32_FIND_DATAW found;
+    win::ScopedFind find(::FindFirstFileW(W(pattern), &found));
+    if (!find) return out;
+    do {
+        out.push_back({std::u16string(reinterpret_cast<const char16_t*>(found.cFileName)),
+                       Ticks(found.ftLastWriteTime), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (::FindNextFileW(find.Get(), &found));
+    return out;
+}
+
+bool Win32System::RemoveIfUnused(const char16_t* path) {
+    win::ScopedHandle h(
+        ::CreateFileW(W(path), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return static_cast<bool>(h);
+}
+
+uint64_t Win32System::SystemTimeNow() {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    return Ticks(now);
+}
+
+uint32_t Win32System::TickCount() { return ::GetTickCount(); }
 
 void Win32System::Sleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
 
@@ -567,12 +448,8 @@ Handle Win32System::CreateNamedMutex(const char* name, uint32_t* lastError) {
 }
 
 bool Win32System::ProcessSession(uint32_t processId, uint32_t* session) {
-    // There from Windows 2000 and XP on; looked up, so that an older system
-    // simply cannot tell.
-    using GetSession = BOOL(WINAPI*)(DWORD, DWORD*);
-    static const GetSession get = win::Kernel32Function<GetSession>("ProcessIdToSessionId");
     DWORD id = 0;
-    if (!get || !get(processId, &id)) return false;
+    if (!::ProcessIdToSessionId(processId, &id)) return false;
     *session = id;
     return true;
 }

@@ -7,11 +7,13 @@
 //   kernel32  CreateToolhelp32Snapshot, Process32First, Process32Next (ANSI),
 //             CloseHandle, GetComputerNameA, Sleep
 //   kernel32  in UTF-16: GetModuleFileNameW, GetPrivateProfileStringW,
-//             WritePrivateProfileStringW (each write through a scratch file
-//             of its own beside, checked, then MoveFileExW), CreateFileW,
-//             GetFileAttributesExW, FindFirstFileW, CreateDirectoryW, CopyFileW
+//             WritePrivateProfileStringW, CreateFileW, ReadFile, WriteFile,
+//             FlushFileBuffers, MoveFileExW, DeleteFileW, GetFileAttributesW,
+//             GetFileAttributesExW, FindFirstFileW, FindNextFileW,
+//             CreateDirectoryW, CopyFileW; GetSystemTimeAsFileTime,
+//             GetTickCount
 //   user32    CharLowerBuffW
-//   shell32   SHGetFolderPathW (looked up at run time)
+//   shell32   SHGetFolderPathW
 //   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExW (REG_SZ in UTF-16),
 //             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey
 //   shell32   Shell_NotifyIconA (88-byte first-version record; the 488-byte
@@ -20,9 +22,9 @@
 //             (looked up at run time; XP has neither, nor the filter)
 //   winmm     timeBeginPeriod, timeEndPeriod (loaded on first use, from the
 //             system folder)
-//   kernel32  CreateMutexA; GetCurrentProcessId; ProcessIdToSessionId (looked
-//             up at run time); SetDefaultDllDirectories and SetDllDirectoryW
-//             where the platform has them (looked up at run time)
+//   kernel32  CreateMutexA; GetCurrentProcessId; ProcessIdToSessionId;
+//             SetDllDirectoryW, and SetDefaultDllDirectories where the
+//             platform has it (looked up at run time)
 //   user32    GetForegroundWindow, GetWindowLongA (GWL_STYLE), GetWindowRect,
 //             GetClassNameA, GetShellWindow, GetDesktopWindow,
 //             GetAsyncKeyState
@@ -91,10 +93,10 @@ public:
     std::u16string LocalAppDataFolder() override;
     Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
     bool CloseFile(Handle file) override;
-    uint32_t CanReplaceFile(const char16_t* path, bool byTrial) override;
+    uint32_t ReplaceRefusal(const char16_t* path, bool byTrial) override;
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
-    bool CopyFileTo(const char16_t* from, const char16_t* to, bool replace) override;
+    bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
     Handle ForegroundWindow() override;
     uint32_t WindowStyle(Handle window) override;
     bool WindowRect(Handle window, Rect* rect) override;
@@ -103,6 +105,18 @@ public:
     Handle DesktopWindow() override;
     bool UserNotificationState(uint32_t* state) override;
     int16_t AsyncKeyState(int32_t key) override;
+    Handle CreateNewFile(const char16_t* path, uint32_t* error) override;
+    bool WriteToFile(Handle file, const std::string& bytes) override;
+    bool ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) override;
+    bool FlushFile(const char16_t* path) override;
+    bool MoveFileOver(const char16_t* from, const char16_t* to, uint32_t* error) override;
+    bool RemoveFile(const char16_t* path) override;
+    uint32_t FileAttributes(const char16_t* path) override;
+    std::vector<FoundFile> FindFiles(const char16_t* pattern) override;
+    bool RemoveIfUnused(const char16_t* path) override;
+    uint64_t SystemTimeNow() override;
+    uint32_t TickCount() override;
+    std::u16string UserProfileFolder() override;
 };
 
 }  // namespace sys

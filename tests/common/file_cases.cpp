@@ -35,7 +35,7 @@ std::vector<FileCaseOutcome> RunFileCases(FileWorld& world) {
     };
     auto replaceable = [&](const std::string& path, bool byTrial = false) {
         std::u16string file = sys::Utf16(path);
-        return Num(system.CanReplaceFile(file.c_str(), byTrial));
+        return Num(system.ReplaceRefusal(file.c_str(), byTrial));
     };
     auto time = [&](const std::string& path) {
         uint64_t t = 0;

@@ -1,5 +1,7 @@
 #include "startup_cases.h"
 
+#include <set>
+
 #include "app/program.h"
 #include "dialogs/form2.h"
 #include "system/fake/system.h"
@@ -14,10 +16,42 @@ std::string File(const std::string& general, const std::string& preferences) {
 const char* const kFirstRun =
     "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=1\r\nEJECUTARALINI=0\r\n";
 
-// The fake platform, with its initialization-file calls sent elsewhere.
+// The fake platform, with its initialization-file calls, and the file
+// calls a save makes, sent elsewhere.
 class ForwardingSystem : public sys::FakeSystem {
 public:
     explicit ForwardingSystem(sys::System* ini) : ini_(ini) {}
+    uint32_t FileAttributes(const char16_t* path) override {
+        return ini_ ? ini_->FileAttributes(path) : FakeSystem::FileAttributes(path);
+    }
+    bool ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) override {
+        return ini_ ? ini_->ReadWholeFile(path, bytes, error) : FakeSystem::ReadWholeFile(path, bytes, error);
+    }
+    std::vector<sys::FoundFile> FindFiles(const char16_t* pattern) override {
+        return ini_ ? ini_->FindFiles(pattern) : FakeSystem::FindFiles(pattern);
+    }
+    uint64_t SystemTimeNow() override { return ini_ ? ini_->SystemTimeNow() : FakeSystem::SystemTimeNow(); }
+    bool RemoveIfUnused(const char16_t* path) override {
+        return ini_ ? ini_->RemoveIfUnused(path) : FakeSystem::RemoveIfUnused(path);
+    }
+    sys::Handle CreateNewFile(const char16_t* path, uint32_t* error) override {
+        if (!ini_) return FakeSystem::CreateNewFile(path, error);
+        sys::Handle h = ini_->CreateNewFile(path, error);
+        if (sys::IsHandle(h)) forwarded_.insert(h);
+        return h;
+    }
+    bool WriteToFile(sys::Handle file, const std::string& bytes) override {
+        return forwarded_.count(file) ? ini_->WriteToFile(file, bytes) : FakeSystem::WriteToFile(file, bytes);
+    }
+    bool CloseFile(sys::Handle file) override {
+        if (!forwarded_.erase(file)) return FakeSystem::CloseFile(file);
+        return ini_->CloseFile(file);
+    }
+    bool FlushFile(const char16_t* path) override { return ini_ ? ini_->FlushFile(path) : FakeSystem::FlushFile(path); }
+    bool MoveFileOver(const char16_t* from, const char16_t* to, uint32_t* error) override {
+        return ini_ ? ini_->MoveFileOver(from, to, error) : FakeSystem::MoveFileOver(from, to, error);
+    }
+    bool RemoveFile(const char16_t* path) override { return ini_ ? ini_->RemoveFile(path) : FakeSystem::RemoveFile(path); }
     uint32_t ReadIniString(const char* section, const char* key, const char* def, char* buffer,
                            uint32_t size, const char16_t* file) override {
         uint32_t n = FakeSystem::ReadIniString(section, key, def, buffer, size, file);
@@ -31,6 +65,7 @@ public:
 
 private:
     sys::System* ini_;
+    std::set<sys::Handle> forwarded_;
 };
 
 }  // namespace

@@ -497,14 +497,15 @@ class Talvo:
         hklm, hkcu = out.read_text(encoding="utf-8").split("\n")[:2]
         return hklm, hkcu
 
-    def hold(self, path, ms, env=None):
-        """Start talvo_tool holding `path` (Linux) unshared for `ms` milliseconds;
-        return once it holds it, with its Program."""
+    def hold(self, path, ms, env=None, share=0):
+        """Start talvo_tool holding `path` (Linux) for `ms` milliseconds,
+        sharing what `share` says (FILE_SHARE_READ 1, _WRITE 2, _DELETE 4;
+        nothing by default); return once it holds it, with its Program."""
         ready = self.s.logs / "held.txt"
         ready.unlink(missing_ok=True)
         prog = self.s.start(os.environ["TALVO_TOOL"],
                             args=("hold", tool_path(self.s.windows_path(path)), str(ms),
-                                  tool_path(self.s.windows_path(ready))),
+                                  tool_path(self.s.windows_path(ready)), str(share)),
                             cwd=str(self.s.drive_c), env=env)
         self.s.wait_for(lambda: ready.exists() or not prog.alive(), timeout=20, what="the file held")
         if not ready.exists():

@@ -140,14 +140,19 @@ class Installer(InstallerSession):
         self.assertEqual(s.find_windows(PANEL_TITLE, visible=False), [])
 
         # Started from where it went, its autostart accepted: the Run value
-        # names the installed program.
+        # names the installed program. A copy in the user's own profile
+        # starts for that user alone, under HKCU, even where the machine's
+        # key could be written (as here).
         app = self.installed_app()
         prog = app.start()
         app.wait_tray_icons(1)
         self.accept_autostart(app, prog)
-        # The program is 32-bit: on 64-bit Windows its machine value is in
-        # WOW6432Node.
-        self.assertEqual(run_value_data(s, "HKLM", 32), app.expected_run_data())
+        self.assertEqual(run_value_data(s, "HKCU", 32), app.expected_run_data())
+        self.assertIsNone(run_value_data(s, "HKLM", 32), "not for every account")
+        # What an older version left: a machine value, which the program being
+        # 32-bit put in WOW6432Node on 64-bit Windows.
+        s.run_wine(["reg", "add", f"HKLM\\{RUN_KEY}", "/v", RUN_VALUE, "/d", app.expected_run_data(),
+                    "/f", "/reg:32"], check=True)
         self.assertTrue((self.folder / "Settings.kvr").exists(), "settings beside the program")
         # What the program leaves where it could not write beside itself or
         # the machine's key: settings in the user's folder, the user's Run value.

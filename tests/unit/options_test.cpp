@@ -114,14 +114,18 @@ TEST_F(Options, AcceptWritesInOrderAroundTheIcon) {
     ASSERT_TRUE(backend.UserClick(form2().Command5));
     std::vector<std::string> seen;
     for (const std::string& line : system.log) {
-        if (line.rfind("Write", 0) == 0 || line.rfind("Shell", 0) == 0 || line.rfind("RegSet", 0) == 0 ||
-            line.rfind("GetPrivate", 0) == 0)
+        if (line.rfind("WritePrivate", 0) == 0 || line.rfind("Shell", 0) == 0 || line.rfind("RegSet", 0) == 0 ||
+            line.rfind("GetPrivate", 0) == 0 || line.rfind("MoveFileEx", 0) == 0)
             seen.push_back(line.substr(0, line.find(',')));
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"Shell_NotifyIcon(NIM_ADD", "WritePrivateProfileString(PREFERENCIAS",
-                                              "GetPrivateProfileString(PREFERENCIAS", "RegSetValueEx(Talvora1.0",
+    // The values of one accept in one replacement of the file, and the Run
+    // value once the file says so.
+    EXPECT_EQ(seen, (std::vector<std::string>{"Shell_NotifyIcon(NIM_ADD", "GetPrivateProfileString(PREFERENCIAS",
                                               "WritePrivateProfileString(PREFERENCIAS",
-                                              "WritePrivateProfileString(GENERAL"}));
+                                              "WritePrivateProfileString(PREFERENCIAS",
+                                              "WritePrivateProfileString(GENERAL", seen.at(5),
+                                              "RegSetValueEx(Talvora1.0"}));
+    EXPECT_EQ(system.Calls("MoveFileEx").size(), 1u);
     EXPECT_EQ(system.Calls("RegSetValueEx"),
               (std::vector<std::string>{"RegSetValueEx(Talvora1.0, 0, 1, \"\"c:\\program files\\talvora\\talvo.exe\"\\0\", 74)"}));
 }

@@ -284,10 +284,10 @@ TEST(KeptPreferences, OnlyASaveTriesWhetherAFolderCanBeWritten) {
         f.Start();
         ShowOptions(f);
         ASSERT_TRUE(f.backend.UserClick(f.form2().Command6));
-        for (const std::string& line : f.system.Calls("CanReplaceFile"))
+        for (const std::string& line : f.system.Calls("ReplaceRefusal"))
             EXPECT_EQ(line.find("by trial"), std::string::npos) << stored << ": " << line;
         Accept(f, 1, 0);
-        EXPECT_FALSE(f.system.Calls("CanReplaceFile(" + kPath + ", by trial)").empty()) << stored;
+        EXPECT_FALSE(f.system.Calls("ReplaceRefusal(" + kPath + ", by trial)").empty()) << stored;
     }
 }
 
@@ -319,12 +319,14 @@ TEST(KeptPreferences, PreferencesNeverReadAreReadBeforeTheyAreShownAndNeverSaved
             EXPECT_EQ(Prompts(f).size(), 2u) << c.what;
             EXPECT_EQ(Prompts(f).back(), options::kReadMessage) << c.what;
             EXPECT_TRUE(f.form2().Visible()) << c.what;
-            // Freed: the next accept shows what is stored, to accept anew.
+            // Freed: the next accept takes what is stored for the boxes the
+            // user left, saves and closes as any accept does.
             f.system.heldUntil.clear();
             ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
             EXPECT_EQ(Boxes(f), std::make_pair(0, 1)) << c.what;
-            EXPECT_TRUE(f.form2().Visible()) << c.what;
+            EXPECT_FALSE(f.form2().Visible()) << c.what;
             EXPECT_EQ(Prompts(f).size(), 2u) << c.what;
+            ShowOptions(f);
         }
         EXPECT_EQ(f.system.files[kPath], Stored(0, 1)) << c.what;
         ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));

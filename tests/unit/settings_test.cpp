@@ -41,25 +41,35 @@ TEST(StartupLoad, FirstRunWritesInOrderAndLoadsTheOptionsWindowBetween) {
     ProgramFixture f;
     f.Start();
     std::vector<std::string> seen;
-    for (const std::string& line : f.system.log) {
+    // Each value is written on a scratch file beside the settings file,
+    // which then takes its place.
+    const std::string folder = kPath.substr(0, kPath.rfind('\\') + 1);
+    const std::string scratch = folder + "~kvrXXXX.tmp";
+    for (std::string line : f.system.log) {
+        size_t at = line.find(folder + "~kvr");
+        if (at != std::string::npos) line.replace(at, scratch.size(), scratch);
         if (line.rfind("WritePrivateProfileString", 0) == 0 || line.rfind("GetUserName", 0) == 0 ||
             line.rfind("GetComputerName", 0) == 0 || line.rfind("CreateEllipticRgn", 0) == 0 ||
-            line.rfind("Shell_NotifyIcon", 0) == 0)
+            line.rfind("Shell_NotifyIcon", 0) == 0 || line.rfind("MoveFileEx", 0) == 0)
             seen.push_back(line.substr(0, line.find(')') + 1));
     }
+    const std::string replaced = "MoveFileEx(" + scratch + ", " + kPath + ")";
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "WritePrivateProfileString(GENERAL, EXISTEESTEARCHIVO, 1, " + kPath + ")",
-                        "WritePrivateProfileString(PREFERENCIAS, MOSTRARENBARRA, 1, " + kPath + ")",
+                        "WritePrivateProfileString(GENERAL, EXISTEESTEARCHIVO, 1, " + scratch + ")",
+                        replaced,
+                        "WritePrivateProfileString(PREFERENCIAS, MOSTRARENBARRA, 1, " + scratch + ")",
+                        replaced,
                         "GetUserName(255)",
                         "GetComputerName(255)",
-                        "WritePrivateProfileString(PREFERENCIAS, EJECUTARALINI, 0, " + kPath + ")",
+                        "WritePrivateProfileString(PREFERENCIAS, EJECUTARALINI, 0, " + scratch + ")",
+                        replaced,
                         "CreateEllipticRgn(0, 0, 320, 240)",
-                        seen.at(6),
-                        seen.at(7),
+                        seen.at(9),
+                        seen.at(10),
                     }));
-    EXPECT_EQ(seen.at(6).rfind("Shell_NotifyIcon(NIM_ADD", 0), 0u);
+    EXPECT_EQ(seen.at(9).rfind("Shell_NotifyIcon(NIM_ADD", 0), 0u);
     // A first start's balloon comes last, over the icon just added.
-    EXPECT_EQ(seen.at(7).rfind("Shell_NotifyIcon(NIM_MODIFY", 0), 0u);
+    EXPECT_EQ(seen.at(10).rfind("Shell_NotifyIcon(NIM_MODIFY", 0), 0u);
     EXPECT_EQ(f.system.files[kPath],
               "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=1\r\nEJECUTARALINI=0\r\n");
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/save.h"
 #include "system/win32/system.h"
 
 namespace {
@@ -84,9 +85,9 @@ private:
 };
 int Folder::counter_ = 0;
 
+// A save of one value, as the program makes it.
 bool Write(sys::System& system, const Folder& folder, const char* value) {
-    std::u16string file = folder.Path16(L"Settings.kvr");
-    return system.WriteIniString("GENERAL", "EXISTEESTEARCHIVO", value, file.c_str());
+    return settings::SaveEntries(system, folder.Path16(L"Settings.kvr"), {{"GENERAL", "EXISTEESTEARCHIVO", value}});
 }
 
 }  // namespace
@@ -143,13 +144,13 @@ TEST(ScratchFiles, AStartsCheckOfAFolderMakesNothingThere) {
     std::vector<DWORD> before = stamp();
     for (const wchar_t* name : {L"Settings.kvr", L"Nuevo.kvr"}) {
         std::u16string path = folder.Path16(name);
-        EXPECT_EQ(real.CanReplaceFile(path.c_str(), false), 0u);
+        EXPECT_EQ(real.ReplaceRefusal(path.c_str(), false), 0u);
     }
     EXPECT_EQ(stamp(), before) << "the folder and the file as they were";
     EXPECT_EQ(folder.Names(), (std::vector<std::wstring>{L"Settings.kvr", L"Settings.tmp"}));
     // A save's trial makes a scratch file of its own and removes it.
     std::u16string path = folder.Path16(L"Settings.kvr");
-    EXPECT_EQ(real.CanReplaceFile(path.c_str(), true), 0u);
+    EXPECT_EQ(real.ReplaceRefusal(path.c_str(), true), 0u);
     EXPECT_EQ(folder.Names(), (std::vector<std::wstring>{L"Settings.kvr", L"Settings.tmp"}));
     EXPECT_EQ(folder.Get(L"Settings.tmp"), "mis notas");
 }

@@ -1,9 +1,11 @@
 // A small Windows program the end-to-end tests run beside talvo.exe, in
 // the same prefix, to do what another program on the machine would:
 //
-//   talvo_tool hold FILE MS READY        open FILE for reading and writing
-//                                        with no sharing, make READY, keep
-//                                        it so for MS milliseconds, then let go
+//   talvo_tool hold FILE MS READY [SHARE] open FILE for reading and writing
+//                                        sharing what SHARE says (the
+//                                        FILE_SHARE_* flags; none when not
+//                                        given), make READY, keep it so for
+//                                        MS milliseconds, then let go
 //   talvo_tool runvalue OUT              write the HKLM and HKCU autostart
 //                                        values, as stored, to OUT in UTF-8
 //   talvo_tool acp OUT                   write the ANSI code page to OUT
@@ -76,8 +78,8 @@ bool WriteText(const std::wstring& path, const std::string& text) {
     return ok && put == text.size();
 }
 
-int Hold(const std::wstring& file, int milliseconds, const std::wstring& ready) {
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+int Hold(const std::wstring& file, int milliseconds, const std::wstring& ready, DWORD share) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 2;
     if (!WriteText(ready, "held\n")) return 3;
@@ -269,7 +271,8 @@ int main() {
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 2) return 1;
     std::wstring verb = argv[1];
-    if (verb == L"hold" && argc == 5) return Hold(Arg(argv[2]), _wtoi(argv[3]), Arg(argv[4]));
+    if (verb == L"hold" && (argc == 5 || argc == 6))
+        return Hold(Arg(argv[2]), _wtoi(argv[3]), Arg(argv[4]), argc == 6 ? static_cast<DWORD>(_wtoi(argv[5])) : 0);
     if (verb == L"runvalue" && argc == 3) {
         std::string text = RunValue(HKEY_LOCAL_MACHINE) + "\n" + RunValue(HKEY_CURRENT_USER) + "\n";
         return WriteText(Arg(argv[2]), text) ? 0 : 3;

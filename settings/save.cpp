@@ -1,0 +1,255 @@
+#include "settings/save.h"
+
+#include "system/held.h"
+#include "system/text16.h"
+
+namespace settings {
+
+namespace {
+
+const char16_t kScratchStart[] = u"~kvr";
+const char16_t kScratchEnd[] = u".tmp";
+constexpr size_t kScratchLength = 12;
+constexpr int kScratchAttempts = 64;
+// A scratch file this old, and open nowhere, is a killed save's: a save
+// takes moments.
+constexpr uint64_t kLeftoverAge = 60ull * 10000000;  // a minute, in 100 ns
+
+bool Missing(uint32_t error) {
+    return error == static_cast<uint32_t>(sys::kErrorFileNotFound) ||
+           error == static_cast<uint32_t>(sys::kErrorPathNotFound);
+}
+
+// The folder part of a path, with its last backslash; empty when there is none.
+std::u16string FolderOf(const std::u16string& file) {
+    size_t slash = file.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? std::u16string() : file.substr(0, slash + 1);
+}
+
+bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Letter case of ASCII only: the program's sections and keys are ASCII.
+bool SameNoCase(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::u16string Trimmed(const std::u16string& text) {
+    size_t b = text.find_first_not_of(u" \t\r");
+    size_t e = text.find_last_not_of(u" \t\r");
+    return b == std::u16string::npos ? std::u16string() : text.substr(b, e - b + 1);
+}
+
+std::u16string Wide(const char* ascii) {
+    std::u16string out;
+    for (const char* c = ascii; *c; ++c) out += static_cast<char16_t>(static_cast<unsigned char>(*c));
+    return out;
+}
+
+// Scratch files that killed saves left in the folder, long enough ago that
+// no save still works on them.
+void RemoveLeftovers(sys::System& system, const std::u16string& folder) {
+    std::u16string pattern = folder + kScratchStart + u"*" + kScratchEnd;
+    uint64_t now = system.SystemTimeNow();
+    for (const sys::FoundFile& found : system.FindFiles(pattern.c_str())) {
+        if (found.directory || !IsScratchName(found.name)) continue;
+        if (found.writeTime >= now || now - found.writeTime <= kLeftoverAge) continue;
+        // One that a save still has open stays.
+        std::u16string path = folder + found.name;
+        system.RemoveIfUnused(path.c_str());
+    }
+}
+
+// Makes a scratch file of its own beside `target`, open for writing; its
+// name in `scratch`. Never one that is there already, whatever it is.
+sys::Handle MakeScratch(sys::System& system, const std::u16string& target, uint32_t* seed, std::u16string* scratch) {
+    std::u16string folder = FolderOf(target);
+    for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
+        *scratch = NextScratchName(folder, seed);
+        uint32_t error = 0;
+        sys::Handle h = system.CreateNewFile(scratch->c_str(), &error);
+        if (h != sys::kInvalidHandle) return h;
+        // Taken by a file or a folder (the latter says "denied"): another name.
+        bool taken = error == static_cast<uint32_t>(sys::kErrorFileExists) ||
+                     error == static_cast<uint32_t>(sys::kErrorAlreadyExists) ||
+                     (error == static_cast<uint32_t>(sys::kErrorAccessDenied) &&
+                      system.FileAttributes(scratch->c_str()) != sys::kNoFileAttributes);
+        if (!taken) return sys::kInvalidHandle;
+    }
+    return sys::kInvalidHandle;
+}
+
+bool InUse(uint32_t error) {
+    return error == static_cast<uint32_t>(sys::kErrorAccessDenied) ||
+           error == static_cast<uint32_t>(sys::kErrorSharingViolation);
+}
+
+bool HoldsAll(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries) {
+    std::string bytes;
+    uint32_t error = 0;
+    if (!system.ReadWholeFile(path.c_str(), &bytes, &error)) return false;
+    for (const Entry& e : entries) {
+        if (!HoldsEntry(bytes, e)) return false;
+    }
+    return true;
+}
+
+bool WriteEach(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries) {
+    const char16_t* file = path.empty() ? nullptr : path.c_str();
+    bool ok = true;
+    for (const Entry& e : entries) ok = system.WriteIniString(e.section, e.key, e.value, file) && ok;
+    return ok;
+}
+
+}  // namespace
+
+std::u16string NextScratchName(const std::u16string& folder, uint32_t* seed) {
+    *seed = *seed * 1103515245u + 12345u;
+    std::u16string name = folder + kScratchStart;
+    for (int shift = 12; shift >= 0; shift -= 4) name += u"0123456789ABCDEF"[(*seed >> (12 + shift)) & 0xF];
+    return name + kScratchEnd;
+}
+
+bool IsScratchName(const std::u16string& name) {
+    if (name.size() != kScratchLength || name.compare(0, 4, kScratchStart) != 0 || name.compare(8, 4, kScratchEnd) != 0)
+        return false;
+    for (size_t i = 4; i < 8; ++i) {
+        if (!IsHexDigit(name[i])) return false;
+    }
+    return true;
+}
+
+uint32_t ScratchSeed(sys::System& system) { return system.TickCount() ^ (system.CurrentProcessId() << 16); }
+
+bool HoldsEntry(const std::string& bytes, const Entry& entry) {
+    std::u16string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    } else {
+        // In any code page the bytes of ASCII text stand for themselves.
+        for (char c : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    }
+    const std::u16string section = Trimmed(Wide(entry.section)), key = Trimmed(Wide(entry.key)),
+                         value = Trimmed(Wide(entry.value));
+    bool inSection = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find(u'\n', pos);
+        std::u16string line = Trimmed(text.substr(pos, nl == std::u16string::npos ? std::u16string::npos : nl - pos));
+        pos = nl == std::u16string::npos ? text.size() : nl + 1;
+        if (!line.empty() && line[0] == u'[') {
+            size_t close = line.rfind(u']');
+            inSection = close != std::u16string::npos && SameNoCase(Trimmed(line.substr(1, close - 1)), section);
+            continue;
+        }
+        size_t eq = line.find(u'=');
+        if (inSection && eq != std::u16string::npos && SameNoCase(Trimmed(line.substr(0, eq)), key) &&
+            Trimmed(line.substr(eq + 1)) == value)
+            return true;
+    }
+    return false;
+}
+
+Replaced ReplaceThroughScratch(sys::System& system, const std::u16string& target, uint32_t* seed,
+                               const std::string& initial, const std::function<bool(const std::u16string&)>& fill,
+                               uint32_t patienceMs, uint32_t* waited) {
+    std::u16string scratch;
+    bool ok;
+    {
+        sys::HeldFile h(system, MakeScratch(system, target, seed, &scratch));
+        if (!h.Valid()) return Replaced::No;  // nothing made: nothing to remove
+        ok = system.WriteToFile(h.Get(), initial);
+    }
+    ok = ok && fill(scratch);
+    // On the disk before the rename makes it the file.
+    ok = ok && system.FlushFile(scratch.c_str());
+    Replaced result = Replaced::No;
+    if (ok) {
+        uint32_t error = 0, spent = 0;
+        for (;;) {
+            if (system.MoveFileOver(scratch.c_str(), target.c_str(), &error)) return Replaced::Yes;
+            if (!InUse(error) || system.FileAttributes(target.c_str()) == sys::kNoFileAttributes) break;
+            if (spent >= patienceMs) {
+                result = Replaced::TargetInUse;
+                break;
+            }
+            system.Sleep(kStepMs);
+            spent += kStepMs;
+            if (waited) *waited += kStepMs;
+        }
+    }
+    system.RemoveFile(scratch.c_str());  // made by this save, so its own to remove
+    return result;
+}
+
+bool SaveEntries(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries,
+                 FileTrouble* trouble, std::optional<uint32_t> seed) {
+    auto failed = [&] {
+        if (trouble) trouble->writeFailed = true;
+        return false;
+    };
+    if (path.empty()) return WriteEach(system, path, entries) || failed();
+    const bool patient = !(trouble && (trouble->readFailed || trouble->writeFailed));
+    uint32_t next = seed ? *seed : ScratchSeed(system);
+    uint32_t waited = 0;
+    bool cleaned = false;
+    for (;;) {
+        // The profile functions refuse to write a read-only file; a rename
+        // would go over it (under Wine it does).
+        uint32_t attributes = system.FileAttributes(path.c_str());
+        if (attributes != sys::kNoFileAttributes && (attributes & (sys::kAttributeReadOnly | sys::kAttributeDirectory)))
+            return failed();
+        std::string old;
+        uint32_t error = 0;
+        if (!system.ReadWholeFile(path.c_str(), &old, &error)) {
+            // Only a file held by another program is worth the wait; one
+            // that is denied stays so, and a file not there is made.
+            if (error == static_cast<uint32_t>(sys::kErrorSharingViolation) && patient && waited < kPatienceMs) {
+                system.Sleep(kStepMs);
+                waited += kStepMs;
+                continue;
+            }
+            if (!Missing(error)) return failed();  // held, denied, or no folder: what is there stays
+            old.clear();
+        }
+        if (!cleaned) RemoveLeftovers(system, FolderOf(path));
+        cleaned = true;
+        // The profile functions may report a write that found no room as
+        // done (Wine's do): the scratch file must hold every entry before
+        // it takes the file's place.
+        auto fill = [&](const std::u16string& scratch) {
+            return WriteEach(system, scratch, entries) && HoldsAll(system, scratch, entries);
+        };
+        uint32_t patience = patient && waited < kPatienceMs ? kPatienceMs - waited : 0;
+        switch (ReplaceThroughScratch(system, path, &next, old, fill, patience, &waited)) {
+            case Replaced::Yes:
+                return true;
+            case Replaced::TargetInUse:
+                // Open elsewhere, sharing it: written into, as the profile
+                // functions do, and read back.
+                if (WriteEach(system, path, entries) && HoldsAll(system, path, entries)) return true;
+                return failed();
+            case Replaced::No:
+                return failed();
+        }
+    }
+}
+
+bool CopyReplacing(sys::System& system, const std::u16string& from, const std::u16string& to,
+                   std::optional<uint32_t> seed) {
+    uint32_t attributes = system.FileAttributes(to.c_str());
+    if (attributes != sys::kNoFileAttributes && (attributes & sys::kAttributeReadOnly)) return false;
+    uint32_t next = seed ? *seed : ScratchSeed(system);
+    // Onto the scratch file just made, which is its own.
+    auto fill = [&](const std::u16string& scratch) { return system.CopyFileTo(from.c_str(), scratch.c_str(), true); };
+    return ReplaceThroughScratch(system, to, &next, std::string(), fill, 0, nullptr) == Replaced::Yes;
+}
+
+}  // namespace settings

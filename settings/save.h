@@ -1,0 +1,86 @@
+// How a settings file is saved: the new file is made on a scratch file of
+// the program's own beside it, by the platform's profile functions,
+// checked, put on the disk and renamed over the file in one step, so that
+// a kill or a power cut at any moment leaves the old file or the new one,
+// never a part of either. A file another program has open (sharing it) is
+// written straight into, as the profile functions themselves do, once the
+// rename has been refused for as long as a held file is waited for.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "system/system.h"
+
+namespace settings {
+
+// How long a file that another program holds is waited for, and in what steps.
+constexpr uint32_t kPatienceMs = 1000;
+constexpr uint32_t kStepMs = 50;
+
+// What went wrong with the settings file during one handler: once a read
+// or a write has failed, waited for or not, no later one of the handler
+// waits for the file.
+struct FileTrouble {
+    bool readFailed = false;
+    bool writeFailed = false;
+};
+
+// One value of an initialization file, ANSI.
+struct Entry {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// Scratch files are named "~kvrXXXX.tmp" (four hex digits): no longer than
+// "Settings.kvr", so one fits wherever the settings file fits, and a name
+// that is the program's own. Each name comes from a seed, which steps on
+// to the seed of the next name.
+std::u16string NextScratchName(const std::u16string& folder, uint32_t* seed);
+bool IsScratchName(const std::u16string& name);
+// A seed that differs between processes and moments.
+uint32_t ScratchSeed(sys::System& system);
+
+// Whether the bytes of an initialization file hold the entry: its section,
+// and in it the key (in any letter case, as the profile functions look it
+// up) with the value. UTF-16 where the file starts with its byte order
+// mark, as the profile functions then write it; else 8-bit text.
+bool HoldsEntry(const std::string& bytes, const Entry& entry);
+
+enum class Replaced {
+    Yes,
+    // The rename was refused all along because another program has the
+    // file open; the file is as it was.
+    TargetInUse,
+    No,
+};
+
+// The one scratch-and-replace: a scratch file of its own beside `target`
+// (made new: never a file that is there already) gets `initial`, then,
+// closed, `fill` makes the rest of the new file on it by its path; the
+// scratch file is flushed and renamed over `target`. A rename refused
+// because the file is open elsewhere is tried again for up to `patienceMs`
+// (the waits added to `*waited`). The scratch file is removed on every way
+// that does not end in the rename.
+Replaced ReplaceThroughScratch(sys::System& system, const std::u16string& target, uint32_t* seed,
+                               const std::string& initial, const std::function<bool(const std::u16string&)>& fill,
+                               uint32_t patienceMs, uint32_t* waited);
+
+// Stores the entries in the file at `path` in one change: all of them or
+// none. An empty path passes no file name to the platform (one write per
+// entry). A file that another program holds is waited for; false when the
+// values could not be stored, and then `trouble` says so. `seed` names the
+// first scratch file (ScratchSeed when not given).
+bool SaveEntries(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries,
+                 FileTrouble* trouble = nullptr, std::optional<uint32_t> seed = std::nullopt);
+
+// Copies `from` over `to` in one step (the copy is made beside `to` and
+// renamed over it), keeping its write time; false when `to` is as it was.
+bool CopyReplacing(sys::System& system, const std::u16string& from, const std::u16string& to,
+                   std::optional<uint32_t> seed = std::nullopt);
+
+}  // namespace settings
