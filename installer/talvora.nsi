@@ -14,12 +14,15 @@
 ; what the installer put there and what was there before it came, and
 ; neither an upgrade nor the uninstall touches a file it did not put there.
 ; A folder that holds files and no Talvora is asked for (refused when
-; silent).
+; silent); one that already holds a file of the program's names that the
+; installer did not put there (a talvo.exe unpacked from the archive) is
+; refused, since the program would not be installed.
 ;
 ; Exit codes, beside NSIS's own (0 done, 1 cancelled):
 ;   2  nothing changed: a copy of Talvora is still open, or a file to replace
 ;      is held by another program
-;   3  nothing changed: the folder holds files and no Talvora (silent)
+;   3  nothing changed: the folder holds files and no Talvora (silent), or
+;      a talvo.exe or Desinstalar.exe that the installer did not put there
 ;   4  nothing changed: run as SYSTEM
 ;   5  uninstalled, but a "Talvora1.0" Run value could not be removed (the
 ;      uninstaller's own code when run in place, with _?=FOLDER: otherwise
@@ -503,8 +506,50 @@ Function FolderState
   Pop $0
 FunctionEnd
 
+; Whether the installer writes NAME: a file it put there before (its
+; record, or 1.0.0's install), or a name that is free. Sets $0 to 1 or 0.
+!macro Writes NAME
+  StrCpy $0 1
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+  ${AndIf} $State != v100
+    ReadINIStr $0 "$INSTDIR\${RECORD}" "Instalados" "${NAME}"
+    ${IfThen} $0 != 1 ${|} StrCpy $0 0 ${|}
+  ${EndIf}
+!macroend
+
+; The first file the program needs that stands in $INSTDIR and that the
+; installer would not replace: a talvo.exe it did not put there (one
+; unpacked from the archive), or an uninstaller in a folder without
+; Talvora. Skipped, it would leave the old program behind a new shortcut
+; and entry. Call KeptFile; Pop NAME ("" when none). $State is set.
+!define KEPT_FILE "la carpeta $INSTDIR ya tiene un archivo $R9 que no puso este instalador \
+  (quizá de una copia de Talvora sacada del archivo .zip), y el instalador no reemplaza lo que no puso. \
+  Elija una carpeta vacía o nueva."
+Function KeptFile
+  Push $0
+  Push $1
+  StrCpy $1 ""
+  !insertmacro Writes "${EXE}"
+  ${If} $0 <> 1
+    StrCpy $1 "${EXE}"
+  ${ElseIf} $State == foreign
+  ${AndIf} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    StrCpy $1 "${UNINSTALLER}"
+  ${EndIf}
+  StrCpy $0 $1
+  Pop $1
+  Exch $0
+FunctionEnd
+
 Function DirectoryLeave
   Call FolderState
+  ; Said on this page, before anything is asked or installed.
+  Call KeptFile
+  Pop $R9
+  ${If} $R9 != ""
+    MessageBox MB_OK|MB_ICONSTOP "No se puede instalar Talvora en esta carpeta: ${KEPT_FILE}"
+    Abort
+  ${EndIf}
   ${If} $State == foreign
   ${AndIf} $Confirmed != $INSTDIR
     MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "La carpeta $INSTDIR ya tiene archivos, y \
@@ -516,17 +561,6 @@ Function DirectoryLeave
     StrCpy $Confirmed $INSTDIR
   ${EndIf}
 FunctionEnd
-
-; Whether the installer writes NAME: a file it put there before (its
-; record, or 1.0.0's install), or a name that is free. Sets $0 to 1 or 0.
-!macro Writes NAME
-  StrCpy $0 1
-  ${If} ${FileExists} "$INSTDIR\${NAME}"
-  ${AndIf} $State != v100
-    ReadINIStr $0 "$INSTDIR\${RECORD}" "Instalados" "${NAME}"
-    ${IfThen} $0 != 1 ${|} StrCpy $0 0 ${|}
-  ${EndIf}
-!macroend
 
 ; A file the installer will replace can be written now (as its writing
 ; opens it: for writing, sharing reading only); else $R9 names it.
@@ -719,9 +753,15 @@ FunctionEnd
 
 Section "Talvora"
   Call FolderState
+  Call KeptFile
+  Pop $R9
+  ${If} $R9 != ""
+    MessageBox MB_OK|MB_ICONSTOP "Talvora no se ha instalado: ${KEPT_FILE}" /SD IDOK
+    SetErrorLevel 3
+    Abort "Ya hay un $R9 que no es del instalador."
+  ${EndIf}
   ${If} $State == foreign
-    ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
-    ${OrIf} $Confirmed != $INSTDIR
+    ${If} $Confirmed != $INSTDIR
       MessageBox MB_OK|MB_ICONSTOP "Talvora no se ha instalado: la carpeta $INSTDIR ya tiene archivos, y \
         Talvora no está instalado en ella. Elija una carpeta vacía o nueva." /SD IDOK
       SetErrorLevel 3

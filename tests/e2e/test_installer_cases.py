@@ -16,7 +16,7 @@ import unittest
 
 import test_installer
 from test_installer import project_version, run_value_data, tree
-from talvo import PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo, tool_path
+from talvo import PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo, msgbox_prompts, tool_path
 
 OLD_HELP = b"la ayuda de la version instalada\r\n"
 
@@ -199,6 +199,80 @@ class InstallerCases(test_installer.InstallerSession):
         self.assert_files(folder, files)
         self.assertEqual(sorted(p.name for p in folder.iterdir()), sorted(files),
                          "what the installer put, and the program's scratch file, gone")
+
+    # A folder where the user unpacked an older release's archive: its
+    # talvo.exe is the user's, and an install that kept it would report
+    # success with the old program behind the new shortcut and entry.
+    ARCHIVE_COPY = {"talvo.exe": b"MZ el talvo.exe de una version anterior\r\n",
+                    "Ayuda.txt": b"la ayuda anterior\r\n",
+                    "LEAME.txt": b"el leame anterior\r\n",
+                    "LICENSE.txt": b"la licencia\r\n"}
+
+    def folder_with(self, files):
+        folder = self.s.drive_c / "users" / "Public" / "Talvora-1.0.0"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        for name, data in files.items():
+            (folder / name).write_bytes(data)
+        return folder
+
+    def test_a_folder_that_holds_a_program_file_the_installer_did_not_put_is_refused(self):
+        cases = [("an archive's copy", self.ARCHIVE_COPY),
+                 ("a lone uninstaller", {"Desinstalar.exe": b"MZ otro desinstalador\r\n",
+                                         "notas.txt": b"notas\r\n"}),
+                 # What an install that went on beside an archive's copy left:
+                 # its record, which does not name that talvo.exe.
+                 ("a record without the program", dict(self.ARCHIVE_COPY, **{
+                     "Desinstalar.exe": b"MZ el desinstalador\r\n",
+                     "Desinstalar.ini": b"[Instalados]\r\nDesinstalar.exe=1\r\n"}))]
+        for what, files in cases:
+            with self.subTest(what):
+                folder = self.folder_with(files)
+                before = tree(folder)
+                code, prog = self.setup_code("/S", "/D=" + self.s.windows_path(folder))
+                self.assertEqual(code, 3, prog.log())
+                self.assertEqual(tree(folder), before)
+                self.assert_files(folder, files)
+                self.assertIsNone(self.entry())
+                self.assertFalse(self.shortcut.exists())
+
+    def test_the_folder_page_says_an_archives_copy_stays_and_installs_nothing(self):
+        s = self.s
+        folder = self.folder_with(self.ARCHIVE_COPY)
+        prog = s.start(self.setup, ["/D=" + s.windows_path(folder)], channels="-all,+msgbox",
+                       cwd=str(s.drive_c))
+        title = r"^Instalaci.+ de Talvora .*$"
+        win = s.wait_window(title, timeout=60)
+        x, y, w, h = s.wait_stable_geometry(win)
+        s.click_at(x + w // 2, y + h // 3)
+        s.key("Return")  # the welcome page's "Siguiente"
+        s.key("Return")  # the folder's page
+        box = s.wait_for(lambda: [b for b in s.find_windows(title) if b != win], timeout=30,
+                         what="the folder's message")[0]
+        # On the folder's page, naming the file, and no question to agree to.
+        self.assertEqual(len(msgbox_prompts(prog)), 1, prog.log())
+        prompt = msgbox_prompts(prog)[0]
+        self.assertIn("ya tiene un archivo talvo.exe que no puso este instalador", prompt)
+        self.assertIn("Elija una carpeta vac\\00eda o nueva", prompt)
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(box)], env=s.env(), capture_output=True,
+                       timeout=30)
+        s.key("Return")  # "Aceptar": back on the folder's page
+        s.wait_for(lambda: box not in s.find_windows(title), timeout=30, what="the message closed")
+        self.assertTrue(prog.alive(), "still on the folder's page")
+        # Cancelled there, and confirmed.
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(win)], env=s.env(), capture_output=True,
+                       timeout=30)
+        s.key("Escape")
+        quit_box = s.wait_for(lambda: [b for b in s.find_windows(title) if b != win], timeout=30,
+                              what="the question to quit")[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(quit_box)], env=s.env(),
+                       capture_output=True, timeout=30)
+        s.key("y")
+        self.assertNotEqual(prog.wait(timeout=60), 0, prog.log())
+        self.assert_files(folder, self.ARCHIVE_COPY)
+        self.assertEqual(sorted(p.name for p in folder.iterdir()), sorted(self.ARCHIVE_COPY))
+        self.assertIsNone(self.entry())
+        self.assertFalse(self.shortcut.exists())
 
     # -- 4. folders given with /D= ---------------------------------------------
 
