@@ -61,6 +61,8 @@ void Win32FormPeer::Sync(Prop prop) {
     if (!hwnd_) return;
     switch (prop) {
         case Prop::Bounds: {
+            // Asked afresh after every move the toolkit makes, even one
+            // the platform takes as no change.
             covered_.Drop();
             RECT r = OuterRect();
             SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
