@@ -31,12 +31,13 @@ public:
     // The screen is the monitor at the desk's bottom-right corner
     // (ScreenMetrics::Corner): its width and height are its right and
     // bottom edges in twips of the desk's coordinates, so that on the
-    // primary monitor alone they are its size. The backend lists the
-    // monitors once per event, so a change of resolution or of monitors
-    // (which the platform may make without a notice) shows at the next
-    // event, and the reads of one handler agree until it waits in a
-    // message box or menu while other events run. Outside any event each
-    // call reads afresh.
+    // primary monitor alone they are its size. The backend's listing is
+    // read once per event (the backend keeps it until the platform tells
+    // of a change, and a tenth of a second at most), so a change of
+    // resolution or of monitors (which the platform may make without a
+    // notice) shows within that, and the reads of one handler agree until
+    // it waits in a message box or menu while other events run. Outside
+    // any event each call reads the backend's afresh.
     Twips ScreenWidth() const;
     Twips ScreenHeight() const;
     // That monitor, in pixels.
