@@ -336,4 +336,7 @@ def log_piece(prog, seconds):
 
 
 def report_requests(name, value, reference):
-    print(f"requests {name}: {value:.2f} vs reference {reference:.2f}", flush=True)
+    """Prints a count (whole numbers as such) beside the reference's."""
+    whole = value == int(value) and reference == int(reference)
+    digits = 0 if whole else 2
+    print(f"requests {name}: {value:.{digits}f} vs reference {reference:.{digits}f}", flush=True)
