@@ -260,3 +260,83 @@ def peak_rss_kib(pid):
         if line.startswith("VmHWM:"):
             return int(line.split()[1])
     raise AssertionError(f"no VmHWM for process {pid}")
+
+
+# ---------------------------------------------------------------------------
+# Requests to the wineserver: what a program asks of the platform, which
+# the scheduler does not change. Every platform question under Wine is one
+# or more requests; WINEDEBUG=+server has the server print each one with
+# the thread that made it, and +relay on GetMessageA alone marks where the
+# message loop begins.
+
+_REQUEST = re.compile(r"^([0-9a-f]{4}): ([a-z_0-9]+)\((?!\) =)")
+_TIMER_REPLY = re.compile(r"^([0-9a-f]{4}): get_message\(\) = 0 \{.*\bmsg=00000113\b")
+_FIRST_THREAD = re.compile(r"^([0-9a-f]{4}): init_first_thread\(\) = 0 \{ pid=([0-9a-f]+), tid=([0-9a-f]+)")
+_LOOP_START = re.compile(r"^([0-9a-f]{4}):Call user32\.GetMessageA\(")
+
+
+def start_counted(session, exe):
+    """Starts exe so that its requests are printed into its log. The server
+    prints them to the stderr of the process that started it, so none may
+    run in the session before it."""
+    session.reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude", "REG_SZ", "user32.GetMessageA")
+    session.wineserver_wait()
+    return session.start(session.install(exe), channels="+server,+relay")
+
+
+def _main_thread(text):
+    """The thread id of the program that started the server (the first one
+    the log names)."""
+    for line in text.splitlines():
+        m = _FIRST_THREAD.match(line)
+        if m:
+            return m.group(3).zfill(4)[-4:]
+    raise AssertionError("no requests in the log: another process started the wineserver")
+
+
+def requests_before_loop(text):
+    """Requests of the program's main thread from its start to its first
+    GetMessageA."""
+    tid = _main_thread(text)
+    count = 0
+    for line in text.splitlines():
+        if not line.startswith(tid + ":"):
+            continue
+        if _LOOP_START.match(line):
+            return count
+        if _REQUEST.match(line):
+            count += 1
+    raise AssertionError("the program never reached its message loop")
+
+
+def requests_per_tick(prog, seconds):
+    """Requests of the program's main thread per WM_TIMER it took, over
+    `seconds` of wall time from now."""
+    tid = _main_thread(prog.log())
+    requests = ticks = 0
+    for line in log_piece(prog, seconds).splitlines()[1:]:  # the first may be cut
+        if not line.startswith(tid + ":"):
+            continue
+        if _TIMER_REPLY.match(line):
+            ticks += 1
+        elif _REQUEST.match(line):
+            requests += 1
+    if ticks < 10:
+        raise AssertionError(f"only {ticks} timer ticks in the piece of the log")
+    return requests / ticks
+
+
+def log_piece(prog, seconds):
+    """What the program's log gained over `seconds` of wall time."""
+    start = prog.log_path.stat().st_size
+    time.sleep(seconds)  # the measured interval itself
+    with open(prog.log_path, "rb") as f:
+        f.seek(start)
+        return f.read().decode(errors="replace")
+
+
+def report_requests(name, value, reference):
+    """Prints a count (whole numbers as such) beside the reference's."""
+    whole = value == int(value) and reference == int(reference)
+    digits = 0 if whole else 2
+    print(f"requests {name}: {value:.{digits}f} vs reference {reference:.{digits}f}", flush=True)

@@ -36,6 +36,8 @@ public:
     virtual std::unique_ptr<ControlPeer> CreateControl(Control& control) = 0;
     // Whether a shown window of anyone's stands above this one and overlaps
     // it, one that raising this one would put below it (not a topmost one).
+    // The answer may be kept for kKeptMs, forgotten when this window moves,
+    // shows, hides, is raised or changes activation.
     virtual bool Covered() const = 0;
     // Form::YieldActivation; nothing when this window is not the active one.
     virtual void YieldActivation() = 0;
@@ -92,7 +94,9 @@ public:
     virtual std::unique_ptr<FormPeer> CreateForm(Form& form) = 0;
     virtual std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) = 0;
 
-    // The monitors as the platform lists them now, and the factors.
+    // The monitors as the platform lists them, and the factors. A backend
+    // may keep a listing until the platform tells of a change, and for
+    // kKeptMs at most (toolkit/kept.h).
     virtual ScreenMetrics Screen() = 0;
     // The work area of a monitor Screen listed: the desk without the
     // taskbar and other desktop toolbars docked on that monitor; its

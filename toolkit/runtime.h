@@ -29,12 +29,13 @@ public:
     Backend& GetBackend() const { return backend_; }
 
     // The monitors, in pixels of the desk's coordinates, and the factors.
-    // The backend lists the monitors once per event, so a change of
-    // resolution or of monitors (which the platform may make without a
-    // notice) shows at the next event, and the reads of one handler agree
-    // until it waits in a message box or menu while other events run.
-    // Outside any event each call reads afresh. Which monitor a window
-    // lives on is its owner's choice.
+    // The backend's listing is read once per event (the backend keeps it
+    // until the platform tells of a change, and a tenth of a second at
+    // most), so a change of resolution or of monitors (which the platform
+    // may make without a notice) shows within that, and the reads of one
+    // handler agree until it waits in a message box or menu while other
+    // events run. Outside any event each call reads the backend's afresh.
+    // Which monitor a window lives on is its owner's choice.
     ScreenMetrics Screen() const;
     // A listed monitor's work area (the desk without the taskbar and the
     // other desktop toolbars docked on it). Asked of the platform once and

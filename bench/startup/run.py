@@ -8,7 +8,9 @@ no tray window yet, and for talvo.exe no settings file, so it makes its
 first-run one. The desktop is already up (see benchlib.desktop_session);
 --cold leaves it down, so each start also pays for Wine's own boot, which
 is the same for both programs and dwarfs their difference. The icon counts
-as there when Wine maps its tray window, watched every 5 ms.
+as there when Wine maps its tray window, watched every 5 ms. Beside the
+time, the requests each makes of the wineserver before its message loop,
+which the scheduler does not change (counted in a session of its own).
 
     python3 bench/startup/run.py [--runs 5] [--cold] BUILD_DIR
 BUILD_DIR is the Windows build (holds talvo.exe, ref_tray.exe and
@@ -33,6 +35,19 @@ def start_time(build, exe, cold):
         return benchlib.start_until_icon(s, exe)[1]
 
 
+def requests_before_loop(build, exe):
+    """Requests of the program's main thread from its start to its message
+    loop, counted in a fresh session of its own, where it starts the
+    server (printing them slows it). Wine's desktop comes up with it, as
+    with the --cold starts; what the main thread asks meanwhile is the
+    same for both."""
+    with benchlib.harness.WineSession() as s:
+        prog = benchlib.start_counted(s, exe)
+        s.wait_for(lambda: "Call user32.GetMessageA(" in prog.log(), timeout=60,
+                   what=f"{exe.name}'s message loop")
+        return benchlib.requests_before_loop(prog.log())
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build_dir")
@@ -50,6 +65,8 @@ def main():
         print(f"  {name} starts (ms): {' '.join(f'{t * 1000:.0f}' for t in times[name])}", flush=True)
     label = "startup to icon" + (" (cold Wine)" if args.cold else "")
     ok = benchlib.report(label, statistics.median(times["talvo"]), statistics.median(times["ref"]), TARGET)
+    benchlib.report_requests("before the message loop", requests_before_loop(build, exes["talvo"]),
+                             requests_before_loop(build, exes["ref"]))
     return 0 if ok else 1
 
 

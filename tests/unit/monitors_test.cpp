@@ -268,3 +268,26 @@ TEST_F(Monitors, TheSystemsFactorsMeasureEveryMonitor) {
     f.backend.Advance(100);
     EXPECT_EQ(f.form1().Left(), f.SnapX(30720 - 300));
 }
+
+TEST_F(Monitors, AChangeThePlatformTellsOfIsFollowedAtTheNextPollOneItDoesNotWithinATenthOfASecond) {
+    // The monitors are kept between events, until the platform tells of a
+    // change, or for 100 ms: under Wine a resize tells nothing.
+    for (bool tell : {true, false}) {
+        SCOPED_TRACE(tell ? "told" : "not told");
+        Desk d({Whole(kPrimary)});
+        Form1& f = d.form1();
+        d.Polls(20);
+        d.backend.SetMonitors({Whole(kPrimary), Whole({1280, 0, 2560, 1024})}, tell);
+        d.Polls(1);
+        if (tell) {
+            EXPECT_EQ(f.PanelLeftValue(), 19200 + 50) << "a step out to the new edge at the next poll";
+        }
+        d.Polls(10);
+        EXPECT_GT(f.PanelLeftValue(), 19200) << "followed within 100 ms";
+        d.Polls(50);
+        ASSERT_EQ(f.PanelLeftValue(), 38400);
+        d.PointerAt(2559, 1023);
+        d.Polls(6);
+        EXPECT_EQ(f.Left(), 38400 - 300);
+    }
+}

@@ -1,7 +1,7 @@
 // The Win32 backend with what only the tests and the benchmarks ask of it,
-// kept out of the program's header: a bounded run of the message loop, and
-// the DPI the backend read at start-up. Both reach the backend's parts
-// (toolkit/win32/peers.h) the way its own window procedures do, through
+// kept out of the program's header: a bounded run of the message loop, the
+// DPI the backend read at start-up and how often it listed the monitors.
+// They reach the backend's parts (toolkit/win32/peers.h) the way its own window procedures do, through
 // the application window, which it names as the one the shell's
 // "TaskbarCreated" broadcast reaches.
 #pragma once
@@ -45,6 +45,9 @@ public:
 
     // Dots per inch read at start-up, horizontally.
     int DpiX() const { return Parts().dpiX; }
+
+    // Times Screen asked the platform for the monitors.
+    uint64_t ScreenListings() const { return Parts().screenListings; }
 
 private:
     tk::Win32State& Parts() const {

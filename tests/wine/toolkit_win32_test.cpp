@@ -568,3 +568,208 @@ TEST_F(Win32BackendTest, YieldingTheActivationPassesOverToolWindowsAndNeverKeeps
     EXPECT_TRUE(PumpUntil([&] { return !form->Active(); }));
     EXPECT_NE(GetForegroundWindow(), window);
 }
+
+namespace {
+
+// Milliseconds on the steady clock the backend keeps its answers by.
+double Ms() {
+    LARGE_INTEGER f{}, now{};
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+}
+
+HWND AppWindow() { return FindWindowExA(nullptr, nullptr, "TalvoraApp", nullptr); }
+
+// Asks `done` every few milliseconds, pumping messages between, until it
+// holds; false after 20 s, which only stops a hang.
+bool Polled(const std::function<bool()>& done) {
+    for (double start = Ms(); Ms() - start < 20000;) {
+        if (done()) return true;
+        MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    return false;
+}
+
+// What kept answers are measured against: a question asked again within
+// this time of the first one must find the kept answer, on a machine busy
+// enough to stretch it too the case is tried again.
+constexpr double kWellWithin = 50;
+
+}  // namespace
+
+TEST_F(Win32BackendTest, TheMonitorsAreKeptUntilAMessageThatMayChangeThemAndForATenthOfASecondAtMost) {
+    HWND app = AppWindow();
+    ASSERT_NE(app, nullptr);
+    // Windows sends these to every top-level window when monitors,
+    // resolutions or the desk's settings change: the next question lists
+    // the monitors again.
+    struct Case {
+        const char* what;
+        UINT msg;
+        WPARAM wp;
+        LPARAM lp;
+    } cases[] = {
+        {"a new resolution", WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768)},
+        {"a new work area", WM_SETTINGCHANGE, SPI_SETWORKAREA, 0},
+        {"another setting", WM_SETTINGCHANGE, 0, 0},
+        {"a device plugged in", WM_DEVICECHANGE, 0x0007 /* DBT_DEVNODES_CHANGED */, 0},
+    };
+    for (const Case& c : cases) {
+        backend.Screen();
+        uint64_t listed = backend.ScreenListings();
+        SendMessageA(app, c.msg, c.wp, c.lp);
+        backend.Screen();
+        EXPECT_EQ(backend.ScreenListings(), listed + 1) << c.what;
+    }
+    // Between them one listing answers every question.
+    bool kept = false;
+    for (int attempt = 0; attempt < 20 && !kept; ++attempt) {
+        backend.Screen();
+        double asked = Ms();
+        uint64_t listed = backend.ScreenListings();
+        backend.Screen();
+        runtime.Screen();
+        runtime.Screen();
+        if (Ms() - asked >= kWellWithin) continue;
+        EXPECT_EQ(backend.ScreenListings(), listed);
+        kept = true;
+    }
+    EXPECT_TRUE(kept);
+    // Under Wine a new X screen size tells nothing: the time limit
+    // follows it.
+    uint64_t listed = backend.ScreenListings();
+    EXPECT_TRUE(Polled([&] {
+        backend.Screen();
+        return backend.ScreenListings() > listed;
+    }));
+}
+
+TEST_F(Win32BackendTest, TheCoverCheckIsKeptATenthOfASecondAndForgottenWhenTheFormItselfChanges) {
+    auto form = Load([](TestForm& f) {
+        f.border = tk::BorderStyle::None;
+        f.showInTaskbar = false;
+        f.design = {1500, 1500, 780, 1665};
+    });
+    form->SetVisible(true);
+    HWND window = Hwnd(form->hWnd());
+    RECT r = WindowRect(form->hWnd());
+    // Another window over the form, as another program's notification
+    // comes: shown at the top without taking the activation, which tells
+    // the form nothing.
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP, r.left - 20, r.top - 20, 300, 300, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    auto cover = [&] { SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW); };
+    auto uncover = [&] { ShowWindow(other, SW_HIDE); };
+    auto ask = [&] {
+        form->Move(form->Left(), form->Top(), form->Width(), form->Height());  // forgets the answer
+        return form->Covered();
+    };
+
+    // Seen within a tenth of a second, though nothing tells of it.
+    uncover();
+    ASSERT_FALSE(ask());
+    cover();
+    EXPECT_TRUE(Polled([&] { return form->Covered(); }));
+
+    // Whether `other` stands above the form in the Z-order now.
+    auto above = [&] {
+        for (HWND h = GetWindow(window, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV))
+            if (h == other) return IsWindowVisible(other) != FALSE;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        bool before;                   // the answer kept
+        std::function<void()> change;  // the world changes, and the form with it
+    } cases[] = {
+        {"moved", false, [&] { cover(); form->Move(form->Left() + 3 * tpp, form->Top(), form->Width(), form->Height()); }},
+        {"hidden and shown", true, [&] { form->SetVisible(false); uncover(); form->SetVisible(true); }},
+        // Active already, so the raise alone tells the form.
+        {"raised", true, [&] { BringWindowToTop(window); }},
+        {"the activation changed", false, [&] {
+             cover();
+             SendMessageA(window, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(other));
+         }},
+    };
+    for (const Case& c : cases) {
+        bool seen = false;
+        for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+            SetForegroundWindow(window);
+            ASSERT_TRUE(PumpUntil([&] { return form->Active(); })) << c.what;
+            if (c.before) {
+                cover();
+            } else {
+                uncover();
+            }
+            ASSERT_EQ(ask(), c.before) << c.what;
+            double asked = Ms();
+            c.change();
+            bool now = form->Covered();
+            if (Ms() - asked >= kWellWithin) continue;
+            ASSERT_NE(above(), c.before) << "the case changes what stands over the form, " << c.what;
+            EXPECT_EQ(now, !c.before) << c.what;
+            seen = true;
+        }
+        EXPECT_TRUE(seen) << c.what;
+    }
+    DestroyWindow(other);
+}
+
+TEST_F(Win32BackendTest, NoTimerRunsWhileNobodyCanUseTheSessionAndEachTicksAtOnceWhenItIsBack) {
+    // Wine never sends these (one session that never locks, no display
+    // power); they are sent here as Windows sends them.
+    HWND app = AppWindow();
+    ASSERT_NE(app, nullptr);
+    int ticks = 0;
+    tk::Timer* timer = nullptr;
+    auto form = Load([&](TestForm& f) {
+        timer = &f.AddTimer("Timer1", 10, true);
+        timer->onTimer = [&] { ++ticks; };
+    });
+    ASSERT_TRUE(PumpUntil([&] { return ticks >= 2; }));
+
+    static const GUID kConsoleDisplay = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+    static const GUID kMonitorPower = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
+    static const GUID kLidSwitch = {0xba3e0f4d, 0xb817, 0x4094, {0xa2, 0xd1, 0xd5, 0x63, 0x79, 0xe6, 0xa0, 0xf3}};
+    auto session = [&](WPARAM code) { SendMessageA(app, 0x02B1 /* WM_WTSSESSION_CHANGE */, code, 1); };
+    auto display = [&](const GUID& setting, DWORD state) {
+        struct {
+            GUID setting;
+            DWORD length;
+            DWORD state;
+        } p{setting, sizeof(DWORD), state};
+        SendMessageA(app, WM_POWERBROADCAST, 0x8013 /* PBT_POWERSETTINGCHANGE */, reinterpret_cast<LPARAM>(&p));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> away, back;
+    } cases[] = {
+        {"locked", [&] { session(7); }, [&] { session(8); }},
+        {"console disconnected", [&] { session(2); }, [&] { session(1); }},
+        {"remote disconnected", [&] { session(4); }, [&] { session(3); }},
+        {"the display off (Windows 8 on)", [&] { display(kConsoleDisplay, 0); }, [&] { display(kConsoleDisplay, 1); }},
+        {"the monitor off (Vista, 7)", [&] { display(kMonitorPower, 0); }, [&] { display(kMonitorPower, 1); }},
+    };
+    for (const Case& c : cases) {
+        c.away();
+        const int stopped = ticks;
+        PumpUntil([] { return false; }, 300);
+        EXPECT_EQ(ticks, stopped) << c.what;
+        EXPECT_TRUE(timer->Enabled()) << c.what;
+        c.back();
+        EXPECT_EQ(ticks, stopped + 1) << "a tick at once, " << c.what;
+        EXPECT_TRUE(PumpUntil([&] { return ticks >= stopped + 3; })) << c.what;
+    }
+    // A dimmed display is still seen; a logon, another power setting and a
+    // display turned on tell nothing of being away.
+    display(kConsoleDisplay, 2);
+    session(5);  // WTS_SESSION_LOGON
+    display(kLidSwitch, 0);
+    display(kConsoleDisplay, 1);
+    const int running = ticks;
+    EXPECT_TRUE(PumpUntil([&] { return ticks >= running + 3; }));
+}

@@ -103,10 +103,16 @@ void HeadlessBackend::SetScreen(int32_t widthPixels, int32_t heightPixels, int d
 
 void HeadlessBackend::SetMonitors(std::vector<ScriptedMonitor> monitors, bool tell) {
     monitors_ = std::move(monitors);
-    if (tell && runtime_) runtime_->WorkAreaChanged();
+    if (!tell) return;
+    screen_.Drop();
+    if (runtime_) runtime_->WorkAreaChanged();
 }
 
 ScreenMetrics HeadlessBackend::Screen() {
+    return screen_.Get(static_cast<double>(now_), [this] { return ListScreen(); });
+}
+
+ScreenMetrics HeadlessBackend::ListScreen() const {
     ScreenMetrics m;
     m.monitors.clear();
     // Handles as the platform's: the same monitor keeps its own.
@@ -181,7 +187,16 @@ size_t HeadlessBackend::Rank(const Timer& timer) const {
     return static_cast<size_t>(it - tickOrder_.begin());
 }
 
+void HeadlessBackend::Notice(SessionNotice notice) {
+    if (!presence_.Apply(notice) || presence_.Away()) return;
+    for (TimerState* state : timers_) {
+        if (state->armed) state->due = now_;
+    }
+    FireDue();
+}
+
 void HeadlessBackend::FireDue() {
+    if (presence_.Away()) return;
     // A copy: a tick may create or destroy timers.
     std::vector<TimerState*> snapshot = timers_;
     std::stable_sort(snapshot.begin(), snapshot.end(),

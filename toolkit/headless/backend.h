@@ -2,7 +2,10 @@
 //
 // Implements: form, control and timer peers (handles are made-up numbers),
 // a virtual clock that fires timers, a scripted list of monitors with
-// their work areas that tests may change during a run,
+// their work areas that tests may change during a run (kept as the Win32
+// backend keeps them: until the platform tells of a change, and for
+// kKeptMs at most), the session's notices (no timer ticks while nobody
+// can use it),
 // scripted answers for message boxes and popup menus (a script may run
 // other events while "the box is open", as the real modal loops do),
 // ending the program (recorded; Runtime then unwinds with ProgramEnded),
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/kept.h"
+#include "toolkit/presence.h"
 #include "toolkit/toolkit.h"
 
 namespace tk {
@@ -67,6 +72,11 @@ public:
     // platform then tells the program that the work area may have changed
     // (WM_SETTINGCHANGE, WM_DISPLAYCHANGE); `tell` false leaves that out.
     void SetMonitors(std::vector<ScriptedMonitor> monitors, bool tell = true);
+    // The platform tells that the session was locked, unlocked, ... (on
+    // Windows WM_WTSSESSION_CHANGE and WM_POWERBROADCAST). While nobody
+    // can use it no timer ticks, each keeping its Enabled; once back,
+    // each enabled timer ticks at once, in the tick order.
+    void Notice(SessionNotice notice);
     // Work areas asked of the platform so far.
     uint64_t WorkAreaReads() const { return workAreaReads_; }
     // Answers each message box; may run events meanwhile. Default: OK.
@@ -128,11 +138,14 @@ public:
 
 private:
     void FireDue();
+    ScreenMetrics ListScreen() const;
     uint32_t Period(const Timer& timer) const;
     size_t Rank(const Timer& timer) const;
 
     Runtime* runtime_ = nullptr;
     std::vector<ScriptedMonitor> monitors_;
+    Kept<ScreenMetrics> screen_;
+    Presence presence_;
     float twipsPerPixel_ = 15;
     uint64_t workAreaReads_ = 0;
     bool ended_ = false;

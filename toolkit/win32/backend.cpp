@@ -20,6 +20,10 @@ const char kLabelClass[] = "TalvoraLabel";
 const char kPictureClass[] = "TalvoraPicture";
 const char kFormProp[] = "TalvoraFormPeer";
 const char kControlProp[] = "TalvoraControlPeer";
+// The power settings of the display: the session's (Windows 8 on) and the
+// console's monitor (Vista and 7).
+const GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+const GUID kMonitorPowerOn = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
 
 namespace {
 
@@ -37,6 +41,35 @@ void RegisterClassOnce(HINSTANCE instance, const char* name, WNDPROC proc, UINT 
     TALVORA_CHECK(registered != 0, "RegisterClassExA failed");
 }
 
+// Windows 8 and later: GetVersionEx tells 6.2 at least there, with or
+// without a manifest that names the newer versions.
+bool Windows8OrLater() {
+    OSVERSIONINFOA v{};
+    v.dwOSVersionInfoSize = sizeof v;
+    if (!GetVersionExA(&v)) return false;
+    return v.dwMajorVersion > 6 || (v.dwMajorVersion == 6 && v.dwMinorVersion >= 2);
+}
+
+// Asks for the notices that tell whether anyone can use the session
+// (AppProc takes them): the session's lock and connection
+// (WTSRegisterSessionNotification, XP on), and the display's power
+// (Windows 8 on: the session's display; Vista and 7: the console's
+// monitor). Each looked up at run time; where one is missing the timers
+// simply run on.
+void ListenForPresence(Win32State& s) {
+    using RegisterSession = BOOL(WINAPI*)(HWND, DWORD);
+    constexpr DWORD kNotifyForThisSession = 0;
+    if (auto reg = win::LibraryFunction<RegisterSession>(win::LoadSystemLibrary(L"wtsapi32.dll"),
+                                                         "WTSRegisterSessionNotification"))
+        s.sessionNotices = reg(s.app, kNotifyForThisSession) != FALSE;
+    using RegisterPower = HANDLE(WINAPI*)(HANDLE, const GUID*, DWORD);
+    constexpr DWORD kDeviceNotifyWindowHandle = 0;
+    if (auto reg = win::LibraryFunction<RegisterPower>(win::LoadedLibrary(L"user32.dll"),
+                                                       "RegisterPowerSettingNotification"))
+        s.powerNotice = reg(s.app, Windows8OrLater() ? &kConsoleDisplayState : &kMonitorPowerOn,
+                            kDeviceNotifyWindowHandle);
+}
+
 }  // namespace
 
 Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>()) {
@@ -48,9 +81,11 @@ Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>
     if (auto aware = win::LibraryFunction<SetAware>(win::LoadedLibrary(L"user32.dll"), "SetProcessDPIAware")) aware();
     // The manifest asks for common controls 6; on XP their window classes
     // exist only once the program has asked for them, before its windows.
+    // Only the classes the forms use: buttons, check boxes, edits, list
+    // boxes and statics.
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;
+    controls.dwICC = ICC_STANDARD_CLASSES;
     BOOL controlsReady = InitCommonControlsEx(&controls);
     TALVORA_CHECK(controlsReady, "InitCommonControlsEx failed");
 
@@ -73,11 +108,27 @@ Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>
     s.app = CreateWindowExA(0, kAppClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, s.instance, nullptr);
     TALVORA_CHECK(s.app != nullptr, "CreateWindowExA failed for the application window");
     if (s.app) SetWindowLongPtrA(s.app, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
+    s.setCoalescableTimer = win::LibraryFunction<Win32State::SetCoalescableTimerFn>(win::LoadedLibrary(L"user32.dll"),
+                                                                                    "SetCoalescableTimer");
+    if (s.app) ListenForPresence(s);
 }
 
 // The fonts and brushes go with the state, after the window.
 Win32Backend::~Win32Backend() {
-    if (state_->app) DestroyWindow(state_->app);
+    State& s = *state_;
+    if (s.powerNotice) {
+        using Unregister = BOOL(WINAPI*)(HANDLE);
+        if (auto unregister = win::LibraryFunction<Unregister>(win::LoadedLibrary(L"user32.dll"),
+                                                               "UnregisterPowerSettingNotification"))
+            unregister(s.powerNotice);
+    }
+    if (s.sessionNotices) {
+        using Unregister = BOOL(WINAPI*)(HWND);
+        if (auto unregister = win::LibraryFunction<Unregister>(win::LoadedLibrary(L"wtsapi32.dll"),
+                                                               "WTSUnRegisterSessionNotification"))
+            unregister(s.app);
+    }
+    if (s.app) DestroyWindow(s.app);
 }
 
 void Win32Backend::Attach(Runtime* runtime) { state_->runtime = runtime; }
@@ -101,17 +152,11 @@ BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT bounds, LPARAM into) {
     return TRUE;
 }
 
-}  // namespace
-
-ScreenMetrics Win32Backend::Screen() {
-    // The monitors are listed afresh: the platform may change them without
-    // a notice (a RandR resize under Wine sends no WM_DISPLAYCHANGE). The
-    // runtime asks once per event. One listing gives every monitor's
-    // rectangle for one question, which under Wine costs what the desktop
-    // window's rectangle did (each display question is a few round trips
-    // to its server). The twips-per-pixel factors are the system DPI,
-    // which a system-DPI-aware process keeps for its whole run.
-    State& s = *state_;
+// One listing gives every monitor's rectangle for one question, which
+// under Wine costs what the desktop window's rectangle did. The
+// twips-per-pixel factors are the system DPI, which a system-DPI-aware
+// process keeps for its whole run.
+ScreenMetrics ListScreen(float tppX, float tppY) {
     ScreenMetrics m;
     m.monitors.clear();
     EnumDisplayMonitors(nullptr, nullptr, ListMonitor, reinterpret_cast<LPARAM>(&m.monitors));
@@ -126,10 +171,27 @@ ScreenMetrics Win32Backend::Screen() {
                 Monitor{PixelRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, 0});
         }
     }
-    m.twipsPerPixelX = s.tppX;
-    m.twipsPerPixelY = s.tppY;
+    m.twipsPerPixelX = tppX;
+    m.twipsPerPixelY = tppY;
     return m;
 }
+
+}  // namespace
+
+ScreenMetrics Win32Backend::Screen() {
+    // The monitors are listed again after WM_DISPLAYCHANGE,
+    // WM_SETTINGCHANGE or WM_DEVICECHANGE (AppProc drops the list), and
+    // at least every kKeptMs: the platform may change them without a
+    // notice (a RandR resize under Wine sends none). Each listing is three
+    // round trips to Wine's server, and the runtime asks at every event.
+    State& s = *state_;
+    return s.screen.Get(NowMs(), [&s] {
+        ++s.screenListings;
+        return ListScreen(s.tppX, s.tppY);
+    });
+}
+
+
 
 PixelRect Win32Backend::WorkArea(const Monitor& monitor) {
     // rcWork, not SystemParametersInfo(SPI_GETWORKAREA): that one is the

@@ -1,6 +1,7 @@
 // Win32Backend: the toolkit's peers as real windows (user32, gdi32; the
 // standard controls come from common controls 6, as the manifest asks,
-// made ready with InitCommonControlsEx before any window, as XP needs).
+// made ready with InitCommonControlsEx before any window, as XP needs,
+// for the standard classes only).
 //
 // Implements:
 //   - Forms: one top-level window each, owned by a hidden application
@@ -45,13 +46,21 @@
 //     window: to the window that was active before the form took it
 //     (WM_ACTIVATE tells), else the next shown, enabled window below it
 //     that is not a tool window, else the desktop (tk::ActivationHeir).
-//   - The monitors, listed afresh on each call (the platform may change
+//   - The monitors, kept until WM_DISPLAYCHANGE, WM_SETTINGCHANGE or
+//     WM_DEVICECHANGE and for at most kKeptMs (the platform may change
 //     them without a notice; the runtime asks once per event), and a
 //     monitor's work area (GetMonitorInfo's rcWork), which the runtime
 //     keeps until the platform says it changed: WM_SETTINGCHANGE with
 //     SPI_SETWORKAREA (a taskbar or desktop toolbar moved, shown or
 //     hidden) or WM_DISPLAYCHANGE -> Runtime::WorkAreaChanged. Covered()
-//     walks the windows above a form, up to the first topmost one.
+//     walks the windows above a form, up to the first topmost one, and
+//     keeps the answer for at most kKeptMs, until the form moves, shows,
+//     hides, is raised or changes activation.
+//   - While the session is locked or disconnected, or its display is off
+//     (WM_WTSSESSION_CHANGE, WM_POWERBROADCAST), every timer's platform
+//     timer stops, its Enabled kept; when the session is back each
+//     enabled timer ticks once at once and runs on. Timers of 10 ms and
+//     more are coalescable where the platform has them (Windows 8 on).
 //   - Message boxes (task-modal), popup menus at the pointer (owned by
 //     the application window, left button only), ending the
 //     process, and the message loop, which ends when the last form is gone.

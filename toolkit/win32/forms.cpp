@@ -61,11 +61,15 @@ void Win32FormPeer::Sync(Prop prop) {
     if (!hwnd_) return;
     switch (prop) {
         case Prop::Bounds: {
+            // Asked afresh after every move the toolkit makes, even one
+            // the platform takes as no change.
+            covered_.Drop();
             RECT r = OuterRect();
             SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         }
         case Prop::Visible:
+            covered_.Drop();
             if (form_.Visible()) {
                 Show();
             } else {
@@ -100,8 +104,14 @@ void Win32FormPeer::ApplyTaskStyle() {
 // topmost window: every window above that one is topmost too, and a raise
 // leaves all of them above (the taskbar, the tooltips of the notification
 // area).
+// The answer is kept (covered_): the walk asks the platform two questions
+// per window above, and the docked panel's poll asks every 10 ms.
 bool Win32FormPeer::Covered() const {
     if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
+    return covered_.Get(NowMs(), [this] { return WalkCovered(); });
+}
+
+bool Win32FormPeer::WalkCovered() const {
     RECT mine{};
     GetWindowRect(hwnd_, &mine);
     for (HWND h = GetWindow(hwnd_, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
@@ -207,7 +217,12 @@ LRESULT Win32FormPeer::Proc(UINT msg, WPARAM wp, LPARAM lp) {
             if (Win32ControlPeer* c = ControlOf(reinterpret_cast<HWND>(lp)))
                 return reinterpret_cast<LRESULT>(c->CtlColor(reinterpret_cast<HDC>(wp)));
             break;
+        case WM_WINDOWPOSCHANGED:
+            // Moved, sized, shown, hidden or raised, by anyone.
+            covered_.Drop();
+            break;
         case WM_ACTIVATE:
+            covered_.Drop();
             form_.SetActiveFromPlatform(LOWORD(wp) != WA_INACTIVE);
             if (LOWORD(wp) == WA_INACTIVE) {
                 HWND focus = GetFocus();

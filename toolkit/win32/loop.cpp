@@ -2,6 +2,8 @@
 // timers, and the short timers the loop keeps on time itself.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "toolkit/win32/backend.h"
@@ -40,10 +42,20 @@ Win32TimerPeer::~Win32TimerPeer() {
 // restarts a running interval. A short timer also has the platform's
 // timer: it keeps ticking, at the platform's pace, in modal loops (message
 // boxes, menus) that are not the toolkit's.
+// While nobody can use the session the platform timer is stopped, the
+// timer's Enabled kept (Win32State::Notice).
 void Win32TimerPeer::Sync() {
-    bool want = timer_.Enabled() && timer_.Interval() > 0;
+    bool want = timer_.Enabled() && timer_.Interval() > 0 && !st_.presence.Away();
     if (want && (!armed_ || armedInterval_ != timer_.Interval())) {
-        armed_ = SetTimer(st_.app, id_, timer_.Interval(), nullptr) != 0;
+        uint32_t interval = timer_.Interval();
+        // A coalescable timer lets the platform wake the processor for it
+        // together with others due within a tenth of its interval; short
+        // timers keep their time.
+        if (st_.setCoalescableTimer && interval >= kPlatformTimerMinimum) {
+            armed_ = st_.setCoalescableTimer(st_.app, id_, interval, nullptr, std::max<ULONG>(1, interval / 10)) != 0;
+        } else {
+            armed_ = SetTimer(st_.app, id_, interval, nullptr) != 0;
+        }
         TALVORA_CHECK(armed_, "SetTimer failed");
         armedInterval_ = timer_.Interval();
         due_ = NowMs() + armedInterval_;
@@ -73,6 +85,74 @@ void Win32TimerPeer::Tick(bool fromLoop) {
     t.Owner().GetRuntime().Dispatch([&t] { t.Fire(); });
 }
 
+void Win32TimerPeer::TickNow() {
+    due_ = NowMs() + armedInterval_;
+    Timer& t = timer_;
+    t.Owner().GetRuntime().Dispatch([&t] { t.Fire(); });
+}
+
+void Win32State::Notice(SessionNotice notice) {
+    if (!presence.Apply(notice)) return;
+    // In the order they were made, as the platform's timers due together.
+    std::vector<Win32TimerPeer*> peers;
+    for (auto& entry : timers) peers.push_back(entry.second);
+    std::sort(peers.begin(), peers.end(), [](auto* a, auto* b) { return a->Id() < b->Id(); });
+    for (Win32TimerPeer* p : peers) p->Sync();
+    if (presence.Away()) return;
+    // Back: a poll at once, not one interval later. A tick may stop or
+    // destroy timers.
+    for (Win32TimerPeer* p : peers) {
+        auto it = timers.find(p->Id());
+        if (it != timers.end() && it->second == p && p->Armed()) p->TickNow();
+    }
+}
+
+namespace {
+
+// WM_WTSSESSION_CHANGE's codes.
+std::optional<SessionNotice> SessionNoticeOf(WPARAM code) {
+    switch (code) {
+        case 1:  // WTS_CONSOLE_CONNECT
+        case 3:  // WTS_REMOTE_CONNECT
+            return SessionNotice::Connected;
+        case 2:  // WTS_CONSOLE_DISCONNECT
+        case 4:  // WTS_REMOTE_DISCONNECT
+            return SessionNotice::Disconnected;
+        case 7:  // WTS_SESSION_LOCK
+            return SessionNotice::Locked;
+        case 8:  // WTS_SESSION_UNLOCK
+            return SessionNotice::Unlocked;
+        default:
+            return std::nullopt;
+    }
+}
+
+// POWERBROADCAST_SETTING, which PBT_POWERSETTINGCHANGE points to.
+struct PowerSetting {
+    GUID setting;
+    DWORD length;
+    BYTE data[1];
+};
+
+// The display's state, 0 off, 1 on, 2 dimmed (still seen).
+std::optional<SessionNotice> DisplayNoticeOf(LPARAM lp) {
+    const auto* p = reinterpret_cast<const PowerSetting*>(lp);
+    if (!p || p->length < sizeof(DWORD)) return std::nullopt;
+    bool session = std::memcmp(&p->setting, &kConsoleDisplayState, sizeof(GUID)) == 0;
+    if (!session && std::memcmp(&p->setting, &kMonitorPowerOn, sizeof(GUID)) != 0) return std::nullopt;
+    // Vista and 7 tell of the console's monitor: a remote session is seen
+    // on another screen whatever that one does.
+    if (!session && GetSystemMetrics(SM_REMOTESESSION)) return std::nullopt;
+    DWORD state = 0;
+    std::memcpy(&state, p->data, sizeof state);
+    return state == 0 ? SessionNotice::DisplayOff : SessionNotice::DisplayOn;
+}
+
+constexpr UINT kWmWtsSessionChange = 0x02B1;
+constexpr WPARAM kPbtPowerSettingChange = 0x8013;
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // The application window: timers and the shell's broadcast
 
@@ -95,6 +175,16 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (st && st->runtime &&
         ((msg == WM_SETTINGCHANGE && wp == SPI_SETWORKAREA) || msg == WM_DISPLAYCHANGE)) {
         st->runtime->WorkAreaChanged();
+    }
+    // The monitors may have changed with any of these: listed again.
+    if (st && (msg == WM_DISPLAYCHANGE || msg == WM_SETTINGCHANGE || msg == WM_DEVICECHANGE)) st->screen.Drop();
+    if (st && msg == kWmWtsSessionChange) {
+        if (auto notice = SessionNoticeOf(wp)) st->Notice(*notice);
+        return 0;
+    }
+    if (st && msg == WM_POWERBROADCAST && wp == kPbtPowerSettingChange) {
+        if (auto notice = DisplayNoticeOf(lp)) st->Notice(*notice);
+        return TRUE;
     }
     // It owns every form: closing it would take them all down.
     if (msg == WM_CLOSE) return 0;

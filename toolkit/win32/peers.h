@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "toolkit/backend.h"
+#include "toolkit/kept.h"
+#include "toolkit/presence.h"
 #include "toolkit/toolkit.h"
 #include "system/system.h"
 #include "win32/handles.h"
@@ -37,6 +39,9 @@ extern const char kPictureClass[];
 // Window properties that lead from a window to its peer.
 extern const char kFormProp[];
 extern const char kControlProp[];
+// GUID_CONSOLE_DISPLAY_STATE and GUID_MONITOR_POWER_ON.
+extern const GUID kConsoleDisplayState;
+extern const GUID kMonitorPowerOn;
 
 std::string WindowText(HWND hwnd);
 DWORD FormStyle(const Form& form);
@@ -70,6 +75,18 @@ struct Win32State {
     // there is one.
     std::vector<Win32TimerPeer*> fine;
     bool finePeriodHeld = false;
+    // The monitors as last listed, until a notice that they may have
+    // changed or for kKeptMs (Win32Backend::Screen); listings made so far.
+    Kept<ScreenMetrics> screen;
+    uint64_t screenListings = 0;
+    // While nobody can use the session, no timer runs (Notice).
+    Presence presence;
+    HANDLE powerNotice = nullptr;  // RegisterPowerSettingNotification's
+    bool sessionNotices = false;   // WTSRegisterSessionNotification took
+    // SetCoalescableTimer (Windows 8 on), looked up at run time; null
+    // where the platform has only SetTimer.
+    using SetCoalescableTimerFn = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
+    SetCoalescableTimerFn setCoalescableTimer = nullptr;
     std::map<std::string, win::ScopedGdiObj<HFONT>> fonts;  // empty: the stock font stands in
     std::map<uint32_t, win::ScopedGdiObj<HBRUSH>> brushes;
 
@@ -87,6 +104,10 @@ struct Win32State {
     // Waits for a message, but no longer than `maxMs` nor past the next
     // short timer, then fires the short timers that are due.
     void Wait(DWORD maxMs);
+    // A session or display notice: when it changes whether anyone can use
+    // the session, every timer's platform timer stops or starts again,
+    // each enabled one then ticking once at once.
+    void Notice(SessionNotice notice);
     // A place in twips as the platform's left, top, width and height in
     // pixels (RECT's right and bottom hold the width and height).
     RECT Pixels(const Rect& place) const;
@@ -195,9 +216,14 @@ private:
     // left, top, width, height of the whole window in screen pixels
     RECT OuterRect() const;
     void LoadIcons();
+    bool WalkCovered() const;
 
     Win32State& st_;
     Form& form_;
+    // Covered's answer, forgotten when this window moves, shows, hides,
+    // changes place in the Z-order or activation; another window shown
+    // over it sends it nothing, so the answer holds for kKeptMs at most.
+    mutable Kept<bool> covered_;
     HWND hwnd_ = nullptr;
     win::ScopedIcon bigIcon_;
     win::ScopedIcon smallIcon_;
@@ -217,6 +243,10 @@ public:
     void Sync() override;
     // Raised by the platform's WM_TIMER, or by the loop for a short timer.
     void Tick(bool fromLoop);
+    // A tick now, whatever is due (the session is back).
+    void TickNow();
+    bool Armed() const { return armed_; }
+    UINT_PTR Id() const { return id_; }
     double Due() const { return due_; }
     Timer& Object() const { return timer_; }
 
