@@ -6,15 +6,14 @@ each change an accept makes in the folder; a file beside the executable
 dated ahead of the clock; and a copy in the user's own profile, whose
 autostart is that user's."""
 
-import ctypes
 import os
-import select
 import signal
 import shutil
 import threading
 import time
 import unittest
 
+from faults import FolderChanges
 from talvo import (OPTIONS_TITLE, READ_MESSAGE, RUN_KEY, SAVE_MESSAGE, SettingsVisits, Talvo, TalvoTestCase,
                    msgbox_prompts, settings_entries, stored)
 from test_cut_short import wine_pid
@@ -27,21 +26,12 @@ def design_bytes(icon, run):
             b"\r\nEJECUTARALINI=" + (b"1" if run else b"0") + b"\r\n")
 
 
-IN_MODIFY, IN_CLOSE_WRITE, IN_MOVED_FROM, IN_MOVED_TO, IN_CREATE, IN_DELETE = 0x2, 0x8, 0x40, 0x80, 0x100, 0x200
-
-
 class KillAtChange(threading.Thread):
     """Kills `pid` as soon as the `count`-th change in `folder` is seen."""
 
     def __init__(self, folder, pid, count):
         super().__init__(daemon=True)
-        self.libc = ctypes.CDLL("libc.so.6", use_errno=True)
-        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
-        if self.fd < 0:
-            raise OSError(ctypes.get_errno(), "inotify_init1")
-        mask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE
-        if self.libc.inotify_add_watch(self.fd, str(folder).encode(), mask) < 0:
-            raise OSError(ctypes.get_errno(), "inotify_add_watch")
+        self.changes = FolderChanges(folder)
         self.pid, self.count, self.seen = pid, count, 0
         self.killed = threading.Event()
         self.stop = False
@@ -49,20 +39,12 @@ class KillAtChange(threading.Thread):
     def run(self):
         try:
             while not self.stop and self.seen < self.count:
-                ready, _, _ = select.select([self.fd], [], [], 0.2)
-                if not ready:
-                    continue
-                data = os.read(self.fd, 65536)
-                pos = 0
-                while pos < len(data) and self.seen < self.count:
-                    length = int.from_bytes(data[pos + 12:pos + 16], "little")
-                    pos += 16 + length
-                    self.seen += 1
+                self.seen += self.changes.wait(0.2, most=self.count - self.seen)
             if self.seen >= self.count:
                 os.kill(self.pid, signal.SIGKILL)
                 self.killed.set()
         finally:
-            os.close(self.fd)
+            self.changes.close()
 
 
 class SavedWhole(SettingsVisits, TalvoTestCase):
