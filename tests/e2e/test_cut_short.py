@@ -5,15 +5,14 @@ a chosen time later. Each time Settings.kvr must read whole: all three
 keys, each with its old or its new value, never an empty or cut file; and
 the next start reads it."""
 
-import ctypes
 import os
 import re
-import select
 import signal
 import threading
 import time
 import unittest
 
+from faults import FolderChanges
 from talvo import OPTIONS_TITLE, TalvoTestCase, settings_entries
 
 DEFAULTS = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
@@ -33,21 +32,12 @@ SCRATCH = re.compile(r"^~kvr[0-9A-Fa-f]{4}\.tmp$")
 DELAYS = [0, 0.0003, 0.0006, 0.001, 0.0015, 0.002, 0.003, 0.004, 0.006, 0.008, 0.011, 0.015, 0.02, 0.03,
           0.05, 0.08]
 
-IN_MODIFY, IN_CLOSE_WRITE, IN_MOVED_FROM, IN_MOVED_TO, IN_CREATE, IN_DELETE = 0x2, 0x8, 0x40, 0x80, 0x100, 0x200
-
-
 class KillAtTheWrite(threading.Thread):
     """Kills `pid` `delay` seconds after the first change in `folder`."""
 
     def __init__(self, folder, pid, delay):
         super().__init__(daemon=True)
-        self.libc = ctypes.CDLL("libc.so.6", use_errno=True)
-        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
-        if self.fd < 0:
-            raise OSError(ctypes.get_errno(), "inotify_init1")
-        mask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE
-        if self.libc.inotify_add_watch(self.fd, str(folder).encode(), mask) < 0:
-            raise OSError(ctypes.get_errno(), "inotify_add_watch")
+        self.changes = FolderChanges(folder)
         self.pid, self.delay = pid, delay
         self.killed = threading.Event()
         self.stop = False
@@ -55,8 +45,7 @@ class KillAtTheWrite(threading.Thread):
     def run(self):
         try:
             while not self.stop:
-                ready, _, _ = select.select([self.fd], [], [], 0.2)
-                if ready:
+                if self.changes.wait(0.2):
                     break
             else:
                 return
@@ -66,7 +55,7 @@ class KillAtTheWrite(threading.Thread):
             os.kill(self.pid, signal.SIGKILL)
             self.killed.set()
         finally:
-            os.close(self.fd)
+            self.changes.close()
 
 
 def wine_pid(popen):

@@ -5,7 +5,6 @@ value in other spellings of the program's path, per-user settings another
 copy uses, and an installer started as SYSTEM."""
 
 import datetime
-import errno
 import os
 import re
 import shutil
@@ -14,6 +13,7 @@ import sys
 import tempfile
 import unittest
 
+from faults import fill_up
 import test_installer
 from test_installer import project_version, run_value_data, tree
 from talvo import PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo, msgbox_prompts, tool_path
@@ -112,17 +112,7 @@ class InstallerCases(test_installer.InstallerSession):
         shutil.rmtree(self.folder)
         os.symlink(mount, self.folder)
         self.addCleanup(os.unlink, self.folder)
-        fd = os.open(os.path.join(mount, "relleno"), os.O_WRONLY | os.O_CREAT)
-        try:
-            for chunk in (65536, 4096, 1):
-                try:
-                    while os.write(fd, b"\0" * chunk):
-                        pass
-                except OSError as e:
-                    if e.errno != errno.ENOSPC:
-                        raise
-        finally:
-            os.close(fd)
+        fill_up(mount)
         code, prog = self.setup_code("/S")
         self.assert_left_whole(code, prog)
         after = {p.name: p.read_bytes() for p in self.folder.iterdir() if p.name != "relleno"}

@@ -7,13 +7,13 @@ on a full disk a save that cannot be made is said and keeps the old file.
 The full disk is a small tmpfs (mounted here, where the tests run as
 root) that the prefix's folder links to, filled up to its last page."""
 
-import errno
 import os
 import shutil
 import subprocess
 import tempfile
 import unittest
 
+from faults import fill_up
 from talvo import (OPTIONS_TITLE, SAVE_MESSAGE, SettingsVisits, TalvoTestCase, msgbox_prompts, stored)
 
 OLD = 1_000_000_000
@@ -44,19 +44,7 @@ class SaveFaults(SettingsVisits, TalvoTestCase):
             self.skipTest("no tmpfs can be mounted here: " + res.stderr.decode(errors="replace"))
         self.addCleanup(subprocess.run, ["umount", "-l", mount], capture_output=True)
         self.replace_with_link(self.app.dir, mount)
-        filler = os.path.join(mount, "relleno")
-        fd = os.open(filler, os.O_WRONLY | os.O_CREAT)
-        try:
-            for chunk in (65536, 4096, 1):
-                try:
-                    while os.write(fd, b"\0" * chunk):
-                        pass
-                except OSError as e:
-                    if e.errno != errno.ENOSPC:
-                        raise
-        finally:
-            os.close(fd)
-        return filler
+        return fill_up(mount)
 
     # -- files of the user's ----------------------------------------------------
 

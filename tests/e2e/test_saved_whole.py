@@ -1,23 +1,18 @@
 """What the user accepted is saved, whole, on talvo.exe under Wine: with
 another program holding the settings file (sharing it in each way, or not
 at all) at a start, an "&Aceptar" and a "&Cancelar"; an accept after a
-start that could not read the file, once the holder has let go; a kill at
-each change an accept makes in the folder; a file beside the executable
-dated ahead of the clock; and a copy in the user's own profile, whose
-autostart is that user's."""
+start that could not read the file, once the holder has let go; a file
+beside the executable dated ahead of the clock; and a copy in the user's
+own profile, whose autostart is that user's. A kill at each change of an
+accept: test_accept_killed.py."""
 
-import ctypes
 import os
-import select
-import signal
 import shutil
-import threading
 import time
 import unittest
 
 from talvo import (OPTIONS_TITLE, READ_MESSAGE, RUN_KEY, SAVE_MESSAGE, SettingsVisits, Talvo, TalvoTestCase,
                    msgbox_prompts, settings_entries, stored)
-from test_cut_short import wine_pid
 
 FIRST_RUN = b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=1\r\nEJECUTARALINI=0\r\n"
 
@@ -27,45 +22,9 @@ def design_bytes(icon, run):
             b"\r\nEJECUTARALINI=" + (b"1" if run else b"0") + b"\r\n")
 
 
-IN_MODIFY, IN_CLOSE_WRITE, IN_MOVED_FROM, IN_MOVED_TO, IN_CREATE, IN_DELETE = 0x2, 0x8, 0x40, 0x80, 0x100, 0x200
+class SavedWholeCase(SettingsVisits, TalvoTestCase):
+    """The folder and the registry as a first start finds them."""
 
-
-class KillAtChange(threading.Thread):
-    """Kills `pid` as soon as the `count`-th change in `folder` is seen."""
-
-    def __init__(self, folder, pid, count):
-        super().__init__(daemon=True)
-        self.libc = ctypes.CDLL("libc.so.6", use_errno=True)
-        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
-        if self.fd < 0:
-            raise OSError(ctypes.get_errno(), "inotify_init1")
-        mask = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE
-        if self.libc.inotify_add_watch(self.fd, str(folder).encode(), mask) < 0:
-            raise OSError(ctypes.get_errno(), "inotify_add_watch")
-        self.pid, self.count, self.seen = pid, count, 0
-        self.killed = threading.Event()
-        self.stop = False
-
-    def run(self):
-        try:
-            while not self.stop and self.seen < self.count:
-                ready, _, _ = select.select([self.fd], [], [], 0.2)
-                if not ready:
-                    continue
-                data = os.read(self.fd, 65536)
-                pos = 0
-                while pos < len(data) and self.seen < self.count:
-                    length = int.from_bytes(data[pos + 12:pos + 16], "little")
-                    pos += 16 + length
-                    self.seen += 1
-            if self.seen >= self.count:
-                os.kill(self.pid, signal.SIGKILL)
-                self.killed.set()
-        finally:
-            os.close(self.fd)
-
-
-class SavedWhole(SettingsVisits, TalvoTestCase):
     channels = "-all,+msgbox"
     folder = "Programas/Talvora Entera"
 
@@ -80,6 +39,8 @@ class SavedWhole(SettingsVisits, TalvoTestCase):
     def scratch_left(self):
         return [p.name for p in self.app.dir.iterdir() if p.name.startswith("~kvr")]
 
+
+class SavedWhole(SavedWholeCase):
     # -- another program holds the file ------------------------------------------
 
     def test_a_file_held_open_is_read_and_saved_as_its_sharing_allows(self):
@@ -158,47 +119,6 @@ class SavedWhole(SettingsVisits, TalvoTestCase):
         self.assertEqual(msgbox_prompts(prog), [READ_MESSAGE])
         self.quit(prog)
         self.quit(self.restart_agrees(False, True))
-
-    # -- a kill at each change of an accept ------------------------------------------
-
-    def test_a_kill_at_each_change_of_an_accept_leaves_one_accepts_options_and_their_run_value(self):
-        app, s = self.app, self.session
-        old, new = design_bytes(True, False), design_bytes(False, True)
-        seen, count, finished = [], 0, 0
-        while finished < 2 and count < 30:
-            count += 1
-            with self.subTest(change=count):
-                self.setUp()
-                app.settings_file.write_bytes(old)
-                prog = app.start()
-                app.wait_tray_icons(1)
-                win = self.open_options(prog)
-                s.wait_for(lambda: app.check_boxes(win) == (True, False), timeout=5, what="the stored boxes")
-                self.set_boxes(win, False, True)
-                killer = KillAtChange(app.dir, wine_pid(prog.popen), count)
-                killer.start()
-                app.click_options(win, "accept")
-                killed = killer.killed.wait(timeout=8)
-                killer.stop = True
-                killer.join(timeout=5)
-                if killed:
-                    s.wait_for(lambda: prog.popen.poll() is not None, timeout=15, what="the killed program gone")
-                hklm, hkcu = app.run_values()
-                app.end_all()
-                data = app.settings_file.read_bytes()
-                self.assertIn(data, (old, new), f"killed at change {count}: one accept's file, whole")
-                run_value = hklm != "none" or hkcu != "none"
-                if run_value:
-                    self.assertEqual(data, new, f"killed at change {count}: a Run value only where the options say so")
-                state = ("new" if data == new else "old") + (" with its Run value" if run_value else "")
-                seen.append(state)
-                if not killed or state == "new with its Run value":
-                    finished += 1
-        print(f"after a kill at each change: {seen}", flush=True)
-        self.assertIn("new with its Run value", seen)
-        # The file of the last kill is read by the next start.
-        prog = app.start()
-        self.assertEqual(self.boxes_shown(prog), (False, True))
 
     # -- clocks ----------------------------------------------------------------------
 
