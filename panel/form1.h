@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "panel/slide.h"
 #include "system/system.h"
 #include "toolkit/toolkit.h"
 #include "settings/settings.h"
@@ -44,6 +45,8 @@ public:
     float PlacedScreenHeight = 0;
     float PlacedScreenWidth = 0;
     sys::Point CursorPos;
+    // Whether a full-screen program is in front, as the poll keeps it.
+    slide::KeptFullScreen FullScreen;
 
     // Start-up's read buffer.
     settings::SettingBuffer setting;

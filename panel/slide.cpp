@@ -45,10 +45,11 @@ bool ButtonHeld(sys::System& system) {
 // come up over what is being dragged; one in view (or coming in) stays, as
 // the user may be pressing "&A". Asked only in the corner, so the poll at
 // rest asks nothing more; the button only where it matters, the cheaper.
-bool HeldBack(Form1& form, const Corner& corner, float screenWidth) {
+// `changesNothing`: the poll would neither raise, show nor move the panel.
+bool HeldBack(Form1& form, const Corner& corner, float screenWidth, bool changesNothing) {
     bool inView = form.PanelLeftValue() < screenWidth && !form.Timer3.Enabled();
     if (!inView && ButtonHeld(form.system)) return true;
-    return FullScreenInFront(form.system, form.hWnd(), corner.monitor);
+    return form.FullScreen.Ask(form, corner.monitor, changesNothing);
 }
 
 }  // namespace
@@ -88,20 +89,42 @@ bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect
     // Asked even while the panel reads as active: a program that has just
     // taken the foreground (a game starting) may not have been told to this
     // thread yet, and a raise then would take the foreground back from it.
-    if (front == 0 || front == own) return false;
+    // A click on the desktop makes its window the foreground one, and it
+    // covers the monitor without a caption; under Wine it is often the
+    // foreground window.
+    if (front == 0 || front == own || front == system.DesktopWindow()) return false;
     // A maximized window keeps its caption: the corner works over it.
     if ((system.WindowStyle(front) & sys::kWsCaption) == sys::kWsCaption) return false;
     sys::Rect r;
     if (!system.WindowRect(front, &r)) return false;
     if (r.left > monitor.left || r.top > monitor.top || r.right < monitor.right || r.bottom < monitor.bottom)
         return false;
-    // A click on the desktop makes its window the foreground one, and it
-    // covers the monitor without a caption.
-    if (front == system.DesktopWindow() || front == system.ShellWindow()) return false;
+    // The shell's own desktop windows cover it so too.
+    if (front == system.ShellWindow()) return false;
     char name[32] = {};
     system.ClassName(front, name, sizeof name);
     std::string cls(name);
     return cls != "Progman" && cls != "WorkerW";
+}
+
+bool KeptFullScreen::Ask(Form1& form, const tk::PixelRect& monitor, bool changesNothing) {
+    Seen now{form.Visible(), form.Active(), form.Left(), form.Top(), form.Width(), form.Height(), monitor};
+    if (!(now == seen_)) answer_.Drop();
+    seen_ = now;
+    bool asked = false;
+    auto ask = [&form, &monitor, &asked] {
+        asked = true;
+        return FullScreenInFront(form.system, form.hWnd(), monitor);
+    };
+    double t = form.GetRuntime().NowMs();
+    bool fullScreen = answer_.Get(t, ask);
+    // A kept "no" lets the panel come up over whatever went full screen
+    // since: only a poll that changes nothing rests on it.
+    if (!fullScreen && !changesNothing && !asked) {
+        answer_.Drop();
+        fullScreen = answer_.Get(t, ask);
+    }
+    return fullScreen;
 }
 
 void Place(Form1& form) {
@@ -145,18 +168,19 @@ void Poll(Form1& form) {
         }
         form.PlacedScreenWidth = w;
     }
-    if (InCorner(form.CursorPos.x, form.CursorPos.y, corner, rt.TwipsPerPixelX(), rt.TwipsPerPixelY(), form.Width(),
-                 form.Height()) &&
-        !HeldBack(form, corner, w)) {
-        // Raising changes nothing only for the active panel with no window
-        // over it: a window shown above it without taking the activation (a
-        // notification, a tooltip) leaves it active, so ask which stand over it.
-        if (!(form.Visible() && form.Active() && !form.Covered())) form.system.BringWindowToTop(form.hWnd());
+    bool inCorner = InCorner(form.CursorPos.x, form.CursorPos.y, corner, rt.TwipsPerPixelX(), rt.TwipsPerPixelY(),
+                             form.Width(), form.Height());
+    // Raising changes nothing only for the active panel with no window
+    // over it: a window shown above it without taking the activation (a
+    // notification, a tooltip) leaves it active, so ask which stand over it.
+    bool raise = inCorner && !(form.Visible() && form.Active() && !form.Covered());
+    // With no slide-out under way, a slide-in tick at the bound would
+    // only switch itself off: arming it would change nothing.
+    bool docked = !form.Timer3.Enabled() && form.PanelLeftValue() <= workRight - form.Command1.Width();
+    if (inCorner && !HeldBack(form, corner, w, !raise && docked)) {
+        if (raise) form.system.BringWindowToTop(form.hWnd());
         form.SetVisible(true);
-        // With no slide-out under way, a slide-in tick at the bound would
-        // only switch itself off: arming it would change nothing.
-        bool idle = !form.Timer3.Enabled() && form.PanelLeftValue() <= workRight - form.Command1.Width();
-        if (!idle) form.Timer2.SetEnabled(true);
+        if (!docked) form.Timer2.SetEnabled(true);
     } else {
         // Likewise a slide-out tick with the panel parked and no slide-in.
         bool idle = !form.Timer2.Enabled() && form.PanelLeftValue() >= w;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "system/system.h"
+#include "toolkit/kept.h"
 #include "toolkit/toolkit.h"
 
 class Form1;
@@ -59,6 +60,38 @@ bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, fl
 // (pixels): no caption and covering the whole monitor, and neither the
 // desktop nor the shell's own desktop windows nor `own`; or, where the
 // shell tells (Vista on), a full-screen, Direct3D or presentation state.
+// The checks go cheapest first (under Wine each read of another program's
+// window is a round trip to its server; the desktop's handle costs none),
+// the class name last, only once all else says full screen.
 bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect& monitor);
+
+// FullScreenInFront as the poll asks it, at every poll while the pointer is
+// in the corner. The answer is kept for kKeptMs at most, and forgotten at
+// once when the panel moves, shows, hides or changes activation (a program
+// that comes to the front takes the activation from an active panel) or
+// the corner's monitor changes. A kept "full screen" only holds the panel
+// back a little longer; a kept "no" serves only a poll that changes
+// nothing (the panel docked, shown, active, nothing over it): one that
+// would raise, show or bring in the panel asks afresh, so nothing comes
+// up over a program that has just gone full screen.
+class KeptFullScreen {
+public:
+    bool Ask(Form1& form, const tk::PixelRect& monitor, bool changesNothing);
+
+private:
+    // The panel's own state when the answer was taken: cheap reads.
+    struct Seen {
+        bool visible = false;
+        bool active = false;
+        float left = 0, top = 0, width = 0, height = 0;
+        tk::PixelRect monitor;
+        bool operator==(const Seen& o) const {
+            return visible == o.visible && active == o.active && left == o.left && top == o.top &&
+                   width == o.width && height == o.height && monitor == o.monitor;
+        }
+    };
+    tk::Kept<bool> answer_;
+    Seen seen_;
+};
 
 }  // namespace slide

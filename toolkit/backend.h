@@ -105,6 +105,9 @@ public:
     virtual FrameSize Frame(const Form& form) = 0;
     // Size of a caption drawn in the font (absent: the default font).
     virtual PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) = 0;
+    // Milliseconds on the steady clock the backend times its kept answers
+    // by (the headless backend's virtual clock); only differences count.
+    virtual double NowMs() const = 0;
 
     // Modal; returns the answer (kIdOk, ...).
     virtual int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) = 0;

@@ -1,7 +1,8 @@
-// A platform's answer kept for a short while, for the backends: asked
-// again once it is older than its limit, or at once after Drop (the
-// platform told that it changed). Under Wine each question is a round
-// trip to its server; the limit follows what changes without a notice.
+// A platform's answer kept for a short while, by the backends and by the
+// program's handlers (timed by Runtime::NowMs): asked again once it is
+// older than its limit, or at once after Drop (the platform told that it
+// changed). Under Wine each question is a round trip to its server; the
+// limit follows what changes without a notice.
 #pragma once
 
 #include <optional>

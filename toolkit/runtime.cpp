@@ -35,6 +35,8 @@ PixelRect Runtime::WorkArea(const Monitor& monitor) const {
     return workArea_->work;
 }
 
+double Runtime::NowMs() const { return backend_.NowMs(); }
+
 float Runtime::TwipsPerPixelX() const { return Screen().twipsPerPixelX; }
 float Runtime::TwipsPerPixelY() const { return Screen().twipsPerPixelY; }
 

@@ -736,7 +736,10 @@ uint32_t FakeSystem::ClassName(Handle window, char* buffer, uint32_t size) {
     return static_cast<uint32_t>(n);
 }
 
-Handle FakeSystem::ShellWindow() { return shellWindow; }
+Handle FakeSystem::ShellWindow() {
+    questions.push_back("GetShellWindow()");
+    return shellWindow;
+}
 
 Handle FakeSystem::DesktopWindow() { return desktopWindow; }
 

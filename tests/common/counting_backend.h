@@ -29,6 +29,7 @@ public:
     tk::PixelSize MeasureText(const std::optional<tk::Font>& font, const std::string& text) override {
         return inner_.MeasureText(font, text);
     }
+    double NowMs() const override { return inner_.NowMs(); }
     int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override {
         return inner_.ShowMessageBox(prompt, buttons, title);
     }

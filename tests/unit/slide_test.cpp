@@ -1,6 +1,8 @@
 // The hot-corner slide controller, as trajectories on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -612,6 +614,147 @@ TEST_F(Slide, AtRestThePollAsksNothingOfOtherWindowsNorOfTheButtons) {
     EXPECT_EQ(system.questions, want);
 }
 
+TEST_F(Slide, DockedInTheCornerTheFullScreenQuestionIsAskedOncePerKeptAnswer) {
+    // Over many polls with the pointer in the corner the foreground is
+    // asked at most once per tenth of a second of the virtual clock where
+    // the poll changes nothing (the panel docked and active: under Wine the
+    // raise activates it, on Windows a click does), or where the answer
+    // holds the panel back; and still that often, as the answer goes
+    // stale. A panel that is raised at every poll asks at every poll.
+    const sys::Handle front = 0x7100;
+    struct Case {
+        const char* what;
+        sys::FakeSystem::Window window;
+        bool desktop;  // the desktop's own window is the foreground (Wine, often)
+        bool active;   // the panel is the active window
+        bool docked;
+        bool everyPoll;
+    } cases[] = {
+        {"a maximized window with its caption", {{-4, -4, 1028, 772}, 0x11CF0000u, "Editor"}, false, true, true,
+         false},
+        {"the desktop", {{0, 0, 1024, 768}, 0x96000000u, "#32769"}, true, true, true, false},
+        {"a full-screen program", {{0, 0, 1024, 768}, 0x90000000u, "Game"}, false, false, false, false},
+        {"a panel raised at every poll", {{-4, -4, 1028, 772}, 0x11CF0000u, "Editor"}, false, false, true, true},
+    };
+    const int polls = 300;
+    const int most = static_cast<int>(polls * 10 / tk::kKeptMs);
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        sys::Handle h = c.desktop ? f.system.desktopWindow : front;
+        f.system.windows[h] = c.window;
+        f.system.foreground = h;
+        f.PointerInCorner();
+        f.Start();
+        if (c.active) f.backend.Activate(f.form1());
+        f.backend.Advance(300);
+        ASSERT_EQ(f.form1().PanelLeftValue() < f.ScreenW(), c.docked) << c.what;
+        f.system.questions.clear();
+        f.system.ClearLog();
+        f.backend.Advance(10u * polls);
+        int asked = static_cast<int>(
+            std::count(f.system.questions.begin(), f.system.questions.end(), std::string("GetForegroundWindow()")));
+        if (c.everyPoll) {
+            EXPECT_EQ(asked, polls) << c.what;
+            EXPECT_EQ(f.system.Calls("BringWindowToTop").size(), static_cast<size_t>(polls)) << c.what;
+        } else {
+            EXPECT_LE(asked, most) << c.what;
+            EXPECT_GE(asked, most - 1) << c.what;
+        }
+        EXPECT_EQ(f.form1().PanelLeftValue() < f.ScreenW(), c.docked) << c.what;
+        if (!c.docked) EXPECT_TRUE(f.system.Calls("BringWindowToTop").empty()) << c.what;
+    }
+}
+
+TEST_F(Slide, TheKeptFullScreenAnswerIsForgottenWhenThePanelOrItsMonitorChanges) {
+    // A desk of two monitors, the corner on the right one, the pointer in
+    // it. Each case starts just after a poll that took the answer afresh.
+    const sys::Handle editor = 0x7100, game = 0x7200;
+    const tk::PixelRect left{0, 0, 1024, 768}, right{1024, 0, 2048, 768};
+    const tk::PixelRect smaller{1248, 168, 2048, 768};  // 800 x 600, its bottom-right corner kept
+    const sys::Rect overRight{1024, 0, 2048, 768}, overSmaller{1248, 168, 2048, 768};
+    using Change = std::function<void(ProgramFixture&)>;
+    const Change none;
+    const Change hide = [](ProgramFixture& f) { f.backend.Run([&f] { f.form1().Hide(); }); };
+    const Change move = [](ProgramFixture& f) { f.backend.Run([&f] { f.form1().SetTop(f.form1().Top() - 15); }); };
+    const Change click = [](ProgramFixture& f) { f.backend.Activate(f.form1()); };
+    // The game sets the screen back as it was: its window no longer
+    // covers the corner's monitor.
+    const Change restore = [=](ProgramFixture& f) { f.backend.SetMonitors({{left, left}, {right, right}}); };
+    struct Case {
+        const char* what;
+        bool kept;         // the kept answer is "full screen" (else the corner works)
+        bool panelActive;  // the user clicked the panel first
+        tk::PixelRect monitor;
+        sys::Rect gameRect;
+        Change change;
+        bool stays;       // held back, the program stays in front (else it goes)
+        bool atNextPoll;  // else within the kept answer's tenth of a second
+    } cases[] = {
+        // Docked, a full-screen program comes to the front: nothing is
+        // raised over it, whatever the answer kept a poll ago said.
+        {"a raise never rests on a kept answer", false, false, right, overRight, none, false, true},
+        {"it takes the activation from the panel", false, true, right, overRight, none, false, true},
+        // Held back by a full-screen program, which then goes: the panel
+        // comes in at once on each change of its own, else within the time.
+        {"the panel activated", true, false, right, overRight, click, false, true},
+        {"the panel hidden", true, false, right, overRight, hide, false, true},
+        {"the panel moved", true, false, right, overRight, move, false, true},
+        {"the corner's monitor changed", true, false, smaller, overSmaller, restore, true, true},
+        {"nothing but the time", true, false, right, overRight, none, false, false},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.backend.SetMonitors({{left, left}, {c.monitor, c.monitor}});
+        f.system.windows[editor] = {{1020, -4, 2052, 772}, 0x11CF0000u, "Editor"};
+        f.system.windows[game] = {c.gameRect, 0x90000000u, "Game"};
+        f.system.foreground = editor;
+        f.PointerInCorner();
+        f.Start();
+        if (c.panelActive) f.backend.Activate(f.form1());
+        f.backend.Advance(300);
+        float w = f.ScreenW();
+        ASSERT_EQ(f.form1().Left(), w - 300) << c.what;
+        ASSERT_EQ(f.form1().Active(), c.panelActive) << c.what;
+        if (c.kept) {
+            f.system.foreground = game;
+            f.backend.ActivateOutside(game);
+            f.backend.Advance(300);
+            ASSERT_GE(f.form1().PanelLeftValue(), w) << c.what;
+        }
+        f.system.questions.clear();
+        for (int i = 0; i < 200; ++i) {
+            f.backend.Advance(1);
+            if (std::count(f.system.questions.begin(), f.system.questions.end(), "GetForegroundWindow()")) break;
+        }
+        ASSERT_FALSE(f.system.questions.empty()) << c.what;
+        f.system.ClearLog();
+        // The program comes to the front, or (held back) it goes, but for
+        // the one that sets the screen back as it ends.
+        if (!c.kept || !c.stays) {
+            sys::Handle now = c.kept ? editor : game;
+            f.system.foreground = now;
+            f.backend.ActivateOutside(now);
+        }
+        if (c.change) c.change(f);
+        f.backend.Advance(10);
+        tk::Timer& coming = c.kept ? f.form1().Timer2 : f.form1().Timer3;
+        if (c.atNextPoll) {
+            EXPECT_TRUE(coming.Enabled()) << "at the next poll: " << c.what;
+        } else {
+            EXPECT_FALSE(coming.Enabled()) << "kept: " << c.what;
+            f.backend.Advance(static_cast<uint32_t>(tk::kKeptMs) - 10);
+            EXPECT_TRUE(coming.Enabled()) << "within the kept answer's time: " << c.what;
+        }
+        if (!c.kept) EXPECT_TRUE(f.system.Calls("BringWindowToTop").empty()) << "raised over it: " << c.what;
+        f.backend.Advance(300);
+        if (c.kept) {
+            EXPECT_EQ(f.form1().Left(), w - 300) << c.what;
+        } else {
+            EXPECT_GE(f.form1().PanelLeftValue(), w) << c.what;
+        }
+    }
+}
+
 TEST(FullScreen, TheForegroundWindowAsTheFakeDescribesIt) {
     // The same table runs on real windows under Wine (program_win32_test).
     const tk::PixelRect monitor{0, 0, 1024, 768};
@@ -625,5 +768,57 @@ TEST(FullScreen, TheForegroundWindowAsTheFakeDescribesIt) {
         system.foreground = c.desktop ? system.desktopWindow : front;
         if (c.desktop) system.windows[system.desktopWindow] = {{0, 0, 1024, 768}, 0x96000000u, "#32769"};
         EXPECT_EQ(slide::FullScreenInFront(system, 0x10010, monitor), c.fullScreen) << c.what;
+    }
+}
+
+TEST(FullScreen, TheCheapestQuestionsComeFirstAndTheClassNameLast) {
+    // Under Wine each read of another program's window is a round trip to
+    // its server, the desktop's handle none: the desktop (often the
+    // foreground window there) and the panel itself cost only the
+    // foreground's handle, and the class name is read only when all else
+    // says full screen.
+    const tk::PixelRect monitor{0, 0, 1024, 768};
+    const sys::Handle own = 0x10010, front = 0x7100;
+    const std::string shq = "SHQueryUserNotificationState()", fg = "GetForegroundWindow()",
+                      style = "GetWindowLong(0x7100, GWL_STYLE)", rect = "GetWindowRect(0x7100)",
+                      shell = "GetShellWindow()", cls = "GetClassName(0x7100)";
+    enum class Front { None, Own, Desktop, Shell, Other };
+    struct Case {
+        const char* what;
+        Front which;
+        sys::FakeSystem::Window window;
+        std::optional<uint32_t> state;
+        std::vector<std::string> asked;
+        bool fullScreen;
+    } cases[] = {
+        {"no foreground window", Front::None, {}, 5, {shq, fg}, false},
+        {"the panel itself", Front::Own, {}, 5, {shq, fg}, false},
+        {"the desktop", Front::Desktop, {}, 5, {shq, fg}, false},
+        {"a window with its caption", Front::Other, {{-4, -4, 1028, 772}, 0x11CF0000u, "Editor"}, 5,
+         {shq, fg, style}, false},
+        {"a captionless window short of the bottom", Front::Other, {{0, 0, 1024, 767}, 0x90000000u, "Palette"}, 5,
+         {shq, fg, style, rect}, false},
+        {"the shell's desktop window", Front::Shell, {{0, 0, 1024, 768}, 0x96000000u, "Progman"}, 5,
+         {shq, fg, style, rect, shell}, false},
+        {"the wallpaper's window", Front::Other, {{0, 0, 1024, 768}, 0x96000000u, "WorkerW"}, 5,
+         {shq, fg, style, rect, shell, cls}, false},
+        {"a full-screen program", Front::Other, {{0, 0, 1024, 768}, 0x90000000u, "Game"}, std::nullopt,
+         {shq, fg, style, rect, shell, cls}, true},
+        {"the shell says a full-screen program runs", Front::Other, {{-4, -4, 1028, 772}, 0x11CF0000u, "Editor"}, 2,
+         {shq}, true},
+    };
+    for (const Case& c : cases) {
+        sys::FakeSystem system;
+        system.notificationState = c.state;
+        system.windows[front] = c.window;
+        switch (c.which) {
+            case Front::None: system.foreground = 0; break;
+            case Front::Own: system.foreground = own; break;
+            case Front::Desktop: system.foreground = system.desktopWindow; break;
+            case Front::Shell: system.foreground = system.shellWindow = front; break;
+            case Front::Other: system.foreground = front; break;
+        }
+        EXPECT_EQ(slide::FullScreenInFront(system, own, monitor), c.fullScreen) << c.what;
+        EXPECT_EQ(system.questions, c.asked) << c.what;
     }
 }

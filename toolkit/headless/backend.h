@@ -52,6 +52,7 @@ public:
     PixelRect WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
+    double NowMs() const override { return static_cast<double>(now_); }
     int ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) override;
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override { taskVisible_ = visible; }

@@ -191,7 +191,7 @@ ScreenMetrics Win32Backend::Screen() {
     });
 }
 
-
+double Win32Backend::NowMs() const { return tk::NowMs(); }
 
 PixelRect Win32Backend::WorkArea(const Monitor& monitor) {
     // rcWork, not SystemParametersInfo(SPI_GETWORKAREA): that one is the
