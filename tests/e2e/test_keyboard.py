@@ -129,8 +129,18 @@ class Keyboard(TalvoTestCase):
 
         with self.subTest(case="menu dismissed by a click elsewhere"):
             menu, _ = app.open_tray_menu()
-            s.click_at(sw // 2, sh // 2)
+            # Pressed elsewhere, released once the menu has gone, over a
+            # Wine window: Wine drops a release that comes while the menu's
+            # hold on the pointer is ending, or over X's root window, and
+            # the left button would then read as held for the rest of the
+            # run (a drag, which leaves the panel out). Windows always sees
+            # the release.
+            s.mouse_move(sw // 2, sh // 2)
+            s.button_down()
             s.wait_for(lambda: menu not in app.unnamed_windows(), what="the menu to close")
+            x, y, w, _ = s.geometry(s.tray_window())
+            s.mouse_move(x + w // 2, y + 2)  # the tray window's frame: no icon there
+            s.button_up()
             app.send_keys("alt+c", "alt+a", "alt+f4")
             # The hidden panel must have taken none of them: once docked,
             # shown and clicked, its Alt+C is the first door command, and it

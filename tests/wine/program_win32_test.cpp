@@ -149,13 +149,15 @@ TEST_F(RealZOrder, AWindowShownAboveTheDockedPanelWithoutActivationIsCoveredAgai
     ASSERT_TRUE(Above(note, panel));
     ASSERT_EQ(GetActiveWindow(), panel);
 
-    // The next poll puts the panel above it again: counted in polls, not
-    // in time.
+    // Nothing tells the panel of the note, and the poll may rest on an
+    // answer it took up to kKeptMs before: the first poll after that puts
+    // the panel above it again. Counted in polls, not in time.
     Form1& f = *program.form1.IfLoaded();
+    const double shown = tk::NowMs();
     int polls = 0;
     auto poll = f.Timer1.onTimer;
     f.Timer1.onTimer = [&] {
-        ++polls;
+        if (tk::NowMs() - shown >= tk::kKeptMs) ++polls;
         poll();
     };
     EXPECT_TRUE(backend.PumpFor(kHangMs, [&] { return Above(panel, note); }));
