@@ -45,10 +45,10 @@ public:
     // The platform told that the work area may have changed.
     void WorkAreaChanged() { workArea_.reset(); }
     float TwipsPerPixelX() const;
+    float TwipsPerPixelY() const;
     // Milliseconds on the backend's steady clock, the one its kept answers
     // go by: what a handler times an answer it keeps by.
     double NowMs() const;
-    float TwipsPerPixelY() const;
 
     // The application's title, shown on message boxes without a title.
     std::string title = "Talvora";
