@@ -99,6 +99,10 @@ public:
     uint32_t TickCount() override;
     std::u16string UserProfileFolder() override;
 
+    // The machine as a run left it, for the next start: what lasts beyond
+    // a process (files, folders, their times and holders, the registry).
+    void CarryTo(FakeSystem& next) const;
+
     // --- what tests set
     Point cursor;
     bool cursorFails = false;

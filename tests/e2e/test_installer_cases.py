@@ -133,12 +133,9 @@ class InstallerCases(test_installer.InstallerSession):
             (folder / name).write_bytes(data)
         return folder, files
 
-    def assert_files(self, folder, files):
-        for name, data in files.items():
-            self.assertEqual((folder / name).read_bytes(), data, f"the user's {name}")
-
-    def test_a_silent_install_into_a_folder_of_the_users_files_is_refused(self):
-        folder, files = self.users_folder()
+    def assert_silent_install_refused(self, folder, files):
+        """A silent install into `folder` exits 3 and changes nothing: the
+        folder, the user's files, no uninstall entry, no shortcut."""
         before = tree(folder)
         code, prog = self.setup_code("/S", "/D=" + self.s.windows_path(folder))
         self.assertEqual(code, 3, prog.log())
@@ -146,6 +143,14 @@ class InstallerCases(test_installer.InstallerSession):
         self.assert_files(folder, files)
         self.assertIsNone(self.entry())
         self.assertFalse(self.shortcut.exists())
+
+    def assert_files(self, folder, files):
+        for name, data in files.items():
+            self.assertEqual((folder / name).read_bytes(), data, f"the user's {name}")
+
+    def test_a_silent_install_into_a_folder_of_the_users_files_is_refused(self):
+        folder, files = self.users_folder()
+        self.assert_silent_install_refused(folder, files)
 
     def test_an_install_the_user_agrees_to_takes_none_of_the_users_files(self):
         s = self.s
@@ -218,13 +223,7 @@ class InstallerCases(test_installer.InstallerSession):
         for what, files in cases:
             with self.subTest(what):
                 folder = self.folder_with(files)
-                before = tree(folder)
-                code, prog = self.setup_code("/S", "/D=" + self.s.windows_path(folder))
-                self.assertEqual(code, 3, prog.log())
-                self.assertEqual(tree(folder), before)
-                self.assert_files(folder, files)
-                self.assertIsNone(self.entry())
-                self.assertFalse(self.shortcut.exists())
+                self.assert_silent_install_refused(folder, files)
 
     def test_the_folder_page_says_an_archives_copy_stays_and_installs_nothing(self):
         s = self.s

@@ -13,20 +13,6 @@ std::string Stored(int icon, int run) {
            (icon ? "1" : "0") + "\r\nEJECUTARALINI=" + (run ? "1" : "0") + "\r\n";
 }
 
-// The machine as the last run left it, for the next start.
-void Carry(const sys::FakeSystem& from, sys::FakeSystem& to) {
-    to.files = from.files;
-    to.registry = from.registry;
-    to.readOnlyFiles = from.readOnlyFiles;
-    to.readOnlyFolders = from.readOnlyFolders;
-    to.heldUntil = from.heldUntil;
-    to.ownPath = from.ownPath;
-    to.folders = from.folders;
-    to.fileTimes = from.fileTimes;
-    to.writeClock = from.writeClock;
-    to.immutableFolders = from.immutableFolders;
-}
-
 // Opens the options window as the panel's cyan square does.
 void ShowOptions(ProgramFixture& f) {
     f.backend.Run([&] { f.form1().onOptions(); });
@@ -95,7 +81,7 @@ TEST(KeptPreferences, WhereTheFileIsKeptAndWhatTheNextStartShows) {
 
         // Boxes, icon and Run value agree at the next start.
         ProgramFixture next;
-        Carry(f.system, next.system);
+        f.system.CarryTo(next.system);
         next.Start();
         EXPECT_EQ(next.form2().Check1[0]->Value(), 0) << c.what;
         EXPECT_EQ(next.form2().Check1[1]->Value(), 1) << c.what;
@@ -218,7 +204,7 @@ TEST(KeptPreferences, TheFileWrittenLastIsTheOneTheNextStartReads) {
         ASSERT_TRUE(Prompts(f).empty()) << c.what;
 
         ProgramFixture next;
-        Carry(f.system, next.system);
+        f.system.CarryTo(next.system);
         next.system.readOnlyFolders.clear();
         if (!c.besideWritableNext) next.system.readOnlyFolders.insert(kFolder);
         next.Start();
@@ -228,7 +214,7 @@ TEST(KeptPreferences, TheFileWrittenLastIsTheOneTheNextStartReads) {
         Accept(next, 1, 0);
         EXPECT_TRUE(Prompts(next).empty()) << c.what;
         ProgramFixture third;
-        Carry(next.system, third.system);
+        next.system.CarryTo(third.system);
         third.Start();
         EXPECT_EQ(Boxes(third), std::make_pair(1, 0)) << c.what;
     }
@@ -272,7 +258,7 @@ TEST(KeptPreferences, AFolderOnlyATrialFindsUnwritableIsFoundOutBySavingNotBySta
     EXPECT_EQ(f.system.files[kOwn], Stored(0, 1));
     EXPECT_EQ(f.system.files[kPath], Stored(1, 0));
     ProgramFixture next;
-    Carry(f.system, next.system);
+    f.system.CarryTo(next.system);
     next.Start();
     EXPECT_EQ(Boxes(next), std::make_pair(0, 1));
 }

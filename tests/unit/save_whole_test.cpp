@@ -20,21 +20,10 @@ void ShowOptions(ProgramFixture& f) {
 
 std::pair<int, int> Boxes(ProgramFixture& f) { return {f.form2().Check1[0]->Value(), f.form2().Check1[1]->Value()}; }
 
-// The machine as a run left it, for the next start.
-void Carry(const sys::FakeSystem& from, sys::FakeSystem& to) {
-    to.files = from.files;
-    to.registry = from.registry;
-    to.readOnlyFolders = from.readOnlyFolders;
-    to.ownPath = from.ownPath;
-    to.folders = from.folders;
-    to.fileTimes = from.fileTimes;
-    to.writeClock = from.writeClock;
-}
-
 // The boxes the next start shows.
 std::pair<int, int> NextStart(const sys::FakeSystem& left) {
     ProgramFixture next;
-    Carry(left, next.system);
+    left.CarryTo(next.system);
     next.Start();
     return Boxes(next);
 }
@@ -244,7 +233,7 @@ TEST(SavedWhole, TheFileWrittenLastWinsWhateverTheClocksSay) {
         // The folder can be written again: still the user's file, and the
         // file beside still the design's.
         sys::FakeSystem later;
-        Carry(f.system, later);
+        f.system.CarryTo(later);
         later.readOnlyFolders.clear();
         EXPECT_EQ(NextStart(later), std::make_pair(0, 1)) << what;
         // Another program writes the file beside: that one is the latest.
