@@ -50,7 +50,14 @@ class OutOfTheWay(TalvoTestCase):
         self.end_front(popup, stop)
 
         # A maximized window keeps its caption: the corner works over it.
+        # The pointer leaves the corner while it comes to the front: under
+        # Wine a raise of the panel takes the foreground from it (Windows'
+        # foreground lock would not let it), and the tool tells it is in
+        # front only once it is.
+        sh = s.screen_size()[1]
+        s.mouse_move(sw // 2, sh // 2)
         maximized, stop = self.front("maximized", "maximized")
+        s.mouse_move(sw - 1, sh - 1)
         again = s.wait_stable_geometry(panel, settle=0.3, timeout=20,
                                        also=lambda g: g[0] < sw and s.is_mapped(panel))
         self.assertEqual(again[0], sw - 300 / t, "docked over the maximized window")
