@@ -8,15 +8,10 @@
 #include <vector>
 
 #include "tests/common/file_cases.h"
-#include "system/text16.h"
+#include "tests/wine/real_files.h"
 #include "system/win32/system.h"
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    std::u16string text = sys::Utf16(utf8);
-    return std::wstring(text.begin(), text.end());
-}
 
 class RealWorld : public FileWorld {
 public:
@@ -31,10 +26,7 @@ public:
     }
     sys::System& System() override { return real; }
     std::string Folder() override {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        std::u16string b(reinterpret_cast<const char16_t*>(base));
-        std::string folder = sys::Utf8(b) + "talvora-files-" + std::to_string(GetCurrentProcessId());
+        std::string folder = TempFolder("files");
         MakeFolder(folder);
         return folder + "\\";
     }
