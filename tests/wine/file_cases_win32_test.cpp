@@ -43,15 +43,8 @@ public:
         made_.push_back(path);
     }
     std::optional<std::string> Get(const std::string& path) override {
-        HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-        made_.push_back(path);
-        std::string data;
-        char chunk[4096];
-        DWORD got = 0;
-        while (::ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) data.append(chunk, got);
-        CloseHandle(h);
+        std::optional<std::string> data = ReadWhole(path);
+        if (data) made_.push_back(path);
         return data;
     }
     void MarkReadOnly(const std::string& path) override {
