@@ -9,6 +9,7 @@ client area and turned into screen pixels with the session's DPI.
 """
 
 import ctypes
+import math
 import os
 import re
 import shutil
@@ -687,6 +688,34 @@ def msgbox_prompts(prog):
     return _MSGBOX.findall(prog.log())
 
 
+def ellipse_misfit(rects, width, height):
+    """Largest distance in pixels between the shape's row spans and the
+    ellipse inscribed in the window's outer rectangle (Wine's elliptic
+    regions leave out the last column and row, like Windows)."""
+    rows = {}
+    for x, y, w, h in rects:
+        for r in range(y, y + h):
+            rows.setdefault(r, []).append((x, x + w))
+    a, b = (width - 1) / 2, (height - 1) / 2
+    worst = 0.0
+    for r in range(height):
+        dy = (r + 0.5 - b) / b
+        inside = abs(dy) < 1
+        spans = sorted(rows.get(r, []))
+        if not inside:
+            if spans:
+                worst = max(worst, float(spans[-1][1] - spans[0][0]))
+            continue
+        half = a * math.sqrt(1 - dy * dy)
+        if len(spans) != 1:
+            # a row of the ellipse is one unbroken span
+            worst = max(worst, 2 * half if not spans else 99.0)
+            continue
+        left, right = spans[0]
+        worst = max(worst, abs(left - (a - half)), abs(right - (a + half)))
+    return worst
+
+
 def painted_texts(prog):
     """Texts the program drew on screen, from +text (measuring calls, with
     DT_CALCRECT, draw nothing and are left out)."""
@@ -794,3 +823,29 @@ class TalvoTestCase(unittest.TestCase):
         except AssertionError:
             pass
         self.assertEqual(fn(), expected, what)
+
+
+def design_bytes(icon, run):
+    """The bytes of a settings file holding these preferences, as the
+    program writes it."""
+    return (b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=" + (b"1" if icon else b"0") +
+            b"\r\nEJECUTARALINI=" + (b"1" if run else b"0") + b"\r\n")
+
+
+class SavedWholeCase(SettingsVisits, TalvoTestCase):
+    """The folder and the registry as a first start finds them, for the
+    tests of a save made whole."""
+
+    channels = "-all,+msgbox"
+    folder = "Programas/Talvora Entera"
+
+    def setUp(self):
+        for p in self.app.dir.iterdir():
+            if p.name != "talvo.exe":
+                shutil.rmtree(p) if p.is_dir() and not p.is_symlink() else p.unlink()
+        shutil.rmtree(self.local / "Talvora", ignore_errors=True)
+        for root in ("HKLM", "HKCU"):
+            self.session.reg_delete(f"{root}\\{RUN_KEY}", "Talvora1.0")
+
+    def scratch_left(self):
+        return [p.name for p in self.app.dir.iterdir() if p.name.startswith("~kvr")]

@@ -9,8 +9,8 @@ import threading
 import unittest
 
 from faults import FolderChanges
-from test_cut_short import wine_pid
-from test_saved_whole import SavedWholeCase, design_bytes
+from harness import wine_pid
+from talvo import SavedWholeCase, design_bytes
 
 
 class KillAtChange(threading.Thread):

@@ -13,6 +13,7 @@ import time
 import unittest
 
 from faults import FolderChanges
+from harness import wine_pid
 from talvo import OPTIONS_TITLE, TalvoTestCase, settings_entries
 
 DEFAULTS = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
@@ -56,29 +57,6 @@ class KillAtTheWrite(threading.Thread):
             self.killed.set()
         finally:
             self.changes.close()
-
-
-def wine_pid(popen):
-    """The process that runs talvo.exe: the one started, or its child when
-    the launcher did not exec the loader."""
-    pids = [popen.pid]
-    for _ in range(3):
-        try:
-            with open(f"/proc/{pids[-1]}/task/{pids[-1]}/children") as f:
-                kids = f.read().split()
-        except OSError:
-            break
-        if not kids:
-            break
-        pids.append(int(kids[0]))
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if b"talvo.exe" in f.read():
-                    return pid
-        except OSError:
-            pass
-    return popen.pid
 
 
 class CutShort(TalvoTestCase):

@@ -14,14 +14,13 @@ import tempfile
 import unittest
 
 from faults import fill_up
-import test_installer
-from test_installer import project_version, run_value_data, tree
+from installed import ROOT, UNINSTALL_KEY, InstallerSession, project_version, run_value_data, tree
 from talvo import PANEL_TITLE, REFUSAL_TITLE, RUN_KEY, RUN_VALUE, Talvo, msgbox_prompts, tool_path
 
 OLD_HELP = b"la ayuda de la version instalada\r\n"
 
 
-class InstallerCases(test_installer.InstallerSession):
+class InstallerCases(InstallerSession):
 
     def setup_code(self, *args, env=None):
         prog = self.s.start(self.setup, args, cwd=str(self.s.drive_c), env=env)
@@ -38,7 +37,7 @@ class InstallerCases(test_installer.InstallerSession):
     def as_older_version(self):
         """Marks the installed copy as an older version would have left it."""
         (self.folder / "Ayuda.txt").write_bytes(OLD_HELP)
-        self.s.reg_add(test_installer.UNINSTALL_KEY, "DisplayVersion", "REG_SZ", "1.0.0")
+        self.s.reg_add(UNINSTALL_KEY, "DisplayVersion", "REG_SZ", "1.0.0")
 
     def assert_left_whole(self, code, prog):
         self.assertEqual(code, 2, f"a silent upgrade that cannot replace the program fails: {prog.log()}")
@@ -88,7 +87,7 @@ class InstallerCases(test_installer.InstallerSession):
         code, prog = self.setup_code("/S")
         self.assertEqual(code, 0, prog.log())
         self.assertEqual((self.folder / "Ayuda.txt").read_bytes(),
-                         (test_installer.ROOT / "resources" / "Ayuda.txt").read_bytes(), "the new help")
+                         (ROOT / "resources" / "Ayuda.txt").read_bytes(), "the new help")
         self.assertEqual(self.entry()["DisplayVersion"], ("REG_SZ", project_version()))
         self.uninstall(self.folder)
         self.assertEqual(sorted(p.name for p in self.folder.iterdir()), ["notas.txt"])
@@ -359,7 +358,6 @@ class InstallerCases(test_installer.InstallerSession):
         s = self.s
         profile = s.run_wine(["cmd", "/c", "echo %USERPROFILE%"]).stdout.strip()
         tail = "\\" + profile.rsplit("\\", 1)[1]
-        ROOT = test_installer.ROOT
         setup = s.drive_c / "as-system-setup.exe"
         subprocess.run([sys.executable, str(ROOT / "cmake" / "make_installer.py"),
                         "--script", str(ROOT / "installer" / "talvora.nsi"), "--version", project_version(),

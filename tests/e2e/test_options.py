@@ -2,41 +2,12 @@
 from the panel's cyan square, its two boxes clicked, then accepted,
 cancelled or closed; and its "&Sobre mi" with the about window."""
 
-import math
 import os
 import unittest
 
-from talvo import ABOUT_TITLE, OPTIONS_TITLE, RUN_KEY, TalvoTestCase, painted_texts
+from talvo import ABOUT_TITLE, OPTIONS_TITLE, RUN_KEY, TalvoTestCase, ellipse_misfit, painted_texts
 
 DESIGNED_PLACEHOLDERS = {"Texto", "NombreUsuario", "NombreCPU"}
-
-
-def ellipse_misfit(rects, width, height):
-    """Largest distance in pixels between the shape's row spans and the
-    ellipse inscribed in the window's outer rectangle (Wine's elliptic
-    regions leave out the last column and row, like Windows)."""
-    rows = {}
-    for x, y, w, h in rects:
-        for r in range(y, y + h):
-            rows.setdefault(r, []).append((x, x + w))
-    a, b = (width - 1) / 2, (height - 1) / 2
-    worst = 0.0
-    for r in range(height):
-        dy = (r + 0.5 - b) / b
-        inside = abs(dy) < 1
-        spans = sorted(rows.get(r, []))
-        if not inside:
-            if spans:
-                worst = max(worst, float(spans[-1][1] - spans[0][0]))
-            continue
-        half = a * math.sqrt(1 - dy * dy)
-        if len(spans) != 1:
-            # a row of the ellipse is one unbroken span
-            worst = max(worst, 2 * half if not spans else 99.0)
-            continue
-        left, right = spans[0]
-        worst = max(worst, abs(left - (a - half)), abs(right - (a + half)))
-    return worst
 
 
 class Options(TalvoTestCase):

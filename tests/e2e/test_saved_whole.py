@@ -11,33 +11,10 @@ import shutil
 import time
 import unittest
 
-from talvo import (OPTIONS_TITLE, READ_MESSAGE, RUN_KEY, SAVE_MESSAGE, SettingsVisits, Talvo, TalvoTestCase,
-                   msgbox_prompts, settings_entries, stored)
+from talvo import (OPTIONS_TITLE, READ_MESSAGE, SAVE_MESSAGE, SavedWholeCase, Talvo, design_bytes, msgbox_prompts,
+                   settings_entries, stored)
 
 FIRST_RUN = b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=1\r\nEJECUTARALINI=0\r\n"
-
-
-def design_bytes(icon, run):
-    return (b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=" + (b"1" if icon else b"0") +
-            b"\r\nEJECUTARALINI=" + (b"1" if run else b"0") + b"\r\n")
-
-
-class SavedWholeCase(SettingsVisits, TalvoTestCase):
-    """The folder and the registry as a first start finds them."""
-
-    channels = "-all,+msgbox"
-    folder = "Programas/Talvora Entera"
-
-    def setUp(self):
-        for p in self.app.dir.iterdir():
-            if p.name != "talvo.exe":
-                shutil.rmtree(p) if p.is_dir() and not p.is_symlink() else p.unlink()
-        shutil.rmtree(self.local / "Talvora", ignore_errors=True)
-        for root in ("HKLM", "HKCU"):
-            self.session.reg_delete(f"{root}\\{RUN_KEY}", "Talvora1.0")
-
-    def scratch_left(self):
-        return [p.name for p in self.app.dir.iterdir() if p.name.startswith("~kvr")]
 
 
 class SavedWhole(SavedWholeCase):

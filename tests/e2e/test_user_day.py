@@ -24,8 +24,7 @@ import unittest
 from pathlib import Path
 
 from talvo import (ABOUT_TITLE, OPTIONS_TITLE, PANEL_TITLE, REFUSAL_TITLE,
-                   Talvo, TalvoTestCase, mci_commands, msgbox_prompts, tpp)
-from test_options import ellipse_misfit
+                   Talvo, TalvoTestCase, ellipse_misfit, mci_commands, msgbox_prompts, tpp)
 
 CHANNELS = "-all,+mci,+msgbox"
 OPEN = "set CDAudio door open"

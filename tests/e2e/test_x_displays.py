@@ -9,17 +9,24 @@ import unittest
 from pathlib import Path
 from unittest import mock
 
-from harness import WineSession
+from harness import WineSession, x_display_range
 
 
-def free_run(length, start=600, stop=900):
-    """The first display number of `length` free numbers in a row."""
+def free_run(length):
+    """The first display number of `length` free numbers in a row, within
+    this run's own TALVORA_X_DISPLAYS, looked for from its top, since the
+    run's other sessions take the lowest free ones. A run given no range
+    already takes displays anywhere: it looks from 600 up."""
+    numbers = x_display_range()
+    starts = (range(600, 900) if numbers is None
+              else reversed(range(numbers.start, numbers.stop - length + 1)))
     def free(n):
         return not Path(f"/tmp/.X{n}-lock").exists() and not Path(f"/tmp/.X11-unix/X{n}").exists()
-    for first in range(start, stop):
+    for first in starts:
         if all(free(n) for n in range(first, first + length)):
             return first
-    raise unittest.SkipTest("no free run of X display numbers")
+    raise unittest.SkipTest(f"no {length} free X display numbers in a row"
+                            + ("" if numbers is None else f" in {numbers.start}-{numbers.stop - 1}"))
 
 
 class XDisplayRange(unittest.TestCase):

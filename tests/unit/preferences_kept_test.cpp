@@ -6,22 +6,6 @@
 #include "dialogs/options.h"
 #include "program_values.h"
 
-namespace {
-
-std::string Stored(int icon, int run) {
-    return std::string("[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=") +
-           (icon ? "1" : "0") + "\r\nEJECUTARALINI=" + (run ? "1" : "0") + "\r\n";
-}
-
-// Opens the options window as the panel's cyan square does.
-void ShowOptions(ProgramFixture& f) {
-    f.backend.Run([&] { f.form1().onOptions(); });
-}
-
-std::pair<int, int> Boxes(ProgramFixture& f) { return {f.form2().Check1[0]->Value(), f.form2().Check1[1]->Value()}; }
-
-}  // namespace
-
 TEST(KeptPreferences, WhereTheFileIsKeptAndWhatTheNextStartShows) {
     const std::string longFolder = "C:\\" + std::string(247 - 3, 'p');  // 257 with "\\talvo.exe"
     struct Case {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program_fixture.h"
@@ -28,6 +29,22 @@ inline std::string InDesignWords(const std::optional<tk::Color>& colour) {
     uint32_t v = colour->value;
     return "(" + std::to_string(v & 0xFF) + ", " + std::to_string((v >> 8) & 0xFF) + ", " +
            std::to_string((v >> 16) & 0xFF) + ")";
+}
+
+// A settings file holding these preferences, as the program writes it.
+inline std::string Stored(int icon, int run) {
+    return std::string("[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=") +
+           (icon ? "1" : "0") + "\r\nEJECUTARALINI=" + (run ? "1" : "0") + "\r\n";
+}
+
+// Opens the options window as the panel's cyan square does.
+inline void ShowOptions(ProgramFixture& f) {
+    f.backend.Run([&] { f.form1().onOptions(); });
+}
+
+// The options window's two boxes: the icon, then autostart.
+inline std::pair<int, int> Boxes(ProgramFixture& f) {
+    return {f.form2().Check1[0]->Value(), f.form2().Check1[1]->Value()};
 }
 
 // Opens the options window and accepts the boxes given.

@@ -9,17 +9,6 @@
 
 namespace {
 
-std::string Stored(int icon, int run) {
-    return std::string("[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=") +
-           (icon ? "1" : "0") + "\r\nEJECUTARALINI=" + (run ? "1" : "0") + "\r\n";
-}
-
-void ShowOptions(ProgramFixture& f) {
-    f.backend.Run([&] { f.form1().onOptions(); });
-}
-
-std::pair<int, int> Boxes(ProgramFixture& f) { return {f.form2().Check1[0]->Value(), f.form2().Check1[1]->Value()}; }
-
 // The boxes the next start shows.
 std::pair<int, int> NextStart(const sys::FakeSystem& left) {
     ProgramFixture next;

@@ -661,7 +661,9 @@ TEST_F(Slide, DockedInTheCornerTheFullScreenQuestionIsAskedOncePerKeptAnswer) {
             EXPECT_GE(asked, most - 1) << c.what;
         }
         EXPECT_EQ(f.form1().PanelLeftValue() < f.ScreenW(), c.docked) << c.what;
-        if (!c.docked) EXPECT_TRUE(f.system.Calls("BringWindowToTop").empty()) << c.what;
+        if (!c.docked) {
+            EXPECT_TRUE(f.system.Calls("BringWindowToTop").empty()) << c.what;
+        }
     }
 }
 
@@ -745,7 +747,9 @@ TEST_F(Slide, TheKeptFullScreenAnswerIsForgottenWhenThePanelOrItsMonitorChanges)
             f.backend.Advance(static_cast<uint32_t>(tk::kKeptMs) - 10);
             EXPECT_TRUE(coming.Enabled()) << "within the kept answer's time: " << c.what;
         }
-        if (!c.kept) EXPECT_TRUE(f.system.Calls("BringWindowToTop").empty()) << "raised over it: " << c.what;
+        if (!c.kept) {
+            EXPECT_TRUE(f.system.Calls("BringWindowToTop").empty()) << "raised over it: " << c.what;
+        }
         f.backend.Advance(300);
         if (c.kept) {
             EXPECT_EQ(f.form1().Left(), w - 300) << c.what;

@@ -10,15 +10,10 @@
 #include <vector>
 
 #include "tests/common/save_cases.h"
-#include "system/text16.h"
+#include "tests/wine/real_files.h"
 #include "system/win32/system.h"
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    std::u16string text = sys::Utf16(utf8);
-    return std::wstring(text.begin(), text.end());
-}
 
 class RealSaveWorld : public SaveWorld {
 public:
@@ -28,11 +23,7 @@ public:
     }
     sys::System& System() override { return real; }
     std::string Folder() override {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        std::u16string b(reinterpret_cast<const char16_t*>(base));
-        std::string folder = sys::Utf8(b) + "talvora-save-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             std::to_string(folders_.size());
+        std::string folder = TempFolder("save") + "-" + std::to_string(folders_.size());
         CreateDirectoryW(Wide(folder).c_str(), nullptr);
         folders_.push_back(folder + "\\");
         return folder + "\\";
@@ -56,15 +47,7 @@ public:
         CloseHandle(h);
     }
     std::optional<std::string> Get(const std::string& path) override {
-        HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-        std::string data;
-        char chunk[4096];
-        DWORD got = 0;
-        while (::ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) data.append(chunk, got);
-        CloseHandle(h);
-        return data;
+        return ReadWhole(path);
     }
     void MarkReadOnly(const std::string& path) override {
         SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY);

@@ -12,16 +12,14 @@
 
 #include "settings/save.h"
 #include "system/win32/system.h"
+#include "tests/wine/real_files.h"
 
 namespace {
 
 class Folder {
 public:
     Folder() {
-        wchar_t base[MAX_PATH];
-        GetTempPathW(MAX_PATH, base);
-        path_ = std::wstring(base) + L"talvora-scratch-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(counter_++);
+        path_ = Wide(TempFolder("scratch")) + L"-" + std::to_wstring(counter_++);
         CreateDirectoryW(path_.c_str(), nullptr);
     }
     ~Folder() {
