@@ -20,8 +20,8 @@ void Run(sys::System& system, Form1& form1, tk::FormSlot<Form2>& form2, tray::Ic
         [&form2](int i, int value) { form2->Check1[i]->SetValue(value); });
     options::KeepAsRead(form2.Get(), loaded.read);
 
-    // 3. The options window's elliptic shape.
-    dialogs::ShapeOptionsWindow(form2.Get());
+    // 3. The options window's elliptic shape comes with its window, when
+    // it first shows.
 
     // 4. The panel waits beyond the right edge of the screen.
     slide::Place(form1);

@@ -82,10 +82,10 @@ def measure_cpu(session, seconds):
     return session_cpu(session) - before
 
 
-def report(name, value, reference, target, unit="s"):
+def report(name, value, reference, target, unit="s", digits=3):
     ratio = value / reference if reference > 0 else float("inf")
     verdict = "ok" if ratio <= target else "OVER TARGET"
-    print(f"{name}: {value:.3f} {unit} vs reference {reference:.3f} {unit}: "
+    print(f"{name}: {value:.{digits}f} {unit} vs reference {reference:.{digits}f} {unit}: "
           f"ratio {ratio:.2f} (target <= {target}) {verdict}", flush=True)
     return ratio <= target
 
@@ -213,11 +213,20 @@ def desktop_session(build_dir):
         yield s
 
 
-def start_until_icon(session, exe, timeout=30, poll=0.005):
-    """Start exe (installed first, outside the timing) and wait for the
-    notification area's window to be mapped, which Wine does when the
-    first icon is added. Returns (program, seconds from the start)."""
+def install_with(session, exe, beside=None):
+    """Installs exe with the files `beside` ({name: bytes}) in its folder."""
     installed = session.install(exe)
+    for name, content in (beside or {}).items():
+        (installed.parent / name).write_bytes(content)
+    return installed
+
+
+def start_until_icon(session, exe, timeout=30, poll=0.005, beside=None):
+    """Start exe (installed first, outside the timing, with the files
+    `beside` it) and wait for the notification area's window to be mapped,
+    which Wine does when the first icon is added. Returns (program,
+    seconds from the start)."""
+    installed = install_with(session, exe, beside)
     with XWatch(session) as x:
         if x.mapped(harness.TRAY_TITLE):
             raise AssertionError("the tray window is already there")
@@ -275,13 +284,13 @@ _FIRST_THREAD = re.compile(r"^([0-9a-f]{4}): init_first_thread\(\) = 0 \{ pid=([
 _LOOP_START = re.compile(r"^([0-9a-f]{4}):Call user32\.GetMessageA\(")
 
 
-def start_counted(session, exe):
-    """Starts exe so that its requests are printed into its log. The server
-    prints them to the stderr of the process that started it, so none may
-    run in the session before it."""
+def start_counted(session, exe, beside=None):
+    """Starts exe (with the files `beside` it) so that its requests are
+    printed into its log. The server prints them to the stderr of the
+    process that started it, so none may run in the session before it."""
     session.reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude", "REG_SZ", "user32.GetMessageA")
     session.wineserver_wait()
-    return session.start(session.install(exe), channels="+server,+relay")
+    return session.start(install_with(session, exe, beside), channels="+server,+relay")
 
 
 def _main_thread(text):

@@ -85,6 +85,9 @@ Form2::Form2(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
     Command6.onClick = [this] { options::Cancel(*this); };
     Command1.onClick = [this] { trayIcon.Add(trayIconData, *this); };
     onQueryUnload = [this](int& cancel, tk::UnloadMode mode) { options::OnQueryUnload(*this, cancel, mode); };
+    // Its state is kept without a window until it first shows; the shape
+    // comes with the window.
+    onWindowMade = [this] { dialogs::ShapeOptionsWindow(*this); };
 
     onLoad = [this] {
         FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.UserName(b, n); });

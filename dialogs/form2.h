@@ -50,7 +50,8 @@ public:
 
 namespace dialogs {
 
-// Gives the options window its elliptic region, from its outer size.
+// Gives the options window its elliptic region, from its outer size, as
+// its window is made.
 void ShapeOptionsWindow(Form2& form);
 
 constexpr uint32_t kNameBufferLength = 255;

@@ -172,10 +172,12 @@ Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16s
     int iconBox = 0;
     bool stored = false;
     if (firstRun) {
-        stored = WriteSetting(system, path, kGeneral, kFileExists, "1");
+        // Every default in one replacement of the file.
+        std::vector<Entry> defaults{{kGeneral, kFileExists, "1"}};
+        for (const Preference& p : kPreferencesTable) defaults.push_back({kPreferences, p.key, p.firstRun});
+        stored = SaveEntries(system, path, defaults);
         // The first box set loads the options window.
         for (const Preference& p : kPreferencesTable) {
-            stored = WriteSetting(system, path, kPreferences, p.key, p.firstRun) && stored;
             setBox(p.box, firstRunValue(p));
             if (p.box == 0) iconBox = firstRunValue(p);
         }

@@ -32,7 +32,6 @@ public:
     virtual ~FormPeer() = default;
     virtual void Sync(Prop prop) = 0;
     virtual sys::Handle Handle() const = 0;
-    virtual sys::Handle IconHandle(IconSize size) const = 0;
     virtual std::unique_ptr<ControlPeer> CreateControl(Control& control) = 0;
     // Whether a shown window of anyone's stands above this one and overlaps
     // it, one that raising this one would put below it (not a topmost one).
@@ -93,6 +92,10 @@ public:
 
     virtual std::unique_ptr<FormPeer> CreateForm(Form& form) = 0;
     virtual std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) = 0;
+    // The icon of that resource id in that size, loaded on first need and
+    // kept for the run; no window needed (a notification icon takes a
+    // hidden form's).
+    virtual sys::Handle Icon(int iconId, IconSize size) = 0;
 
     // The monitors as the platform lists them, and the factors. A backend
     // may keep a listing until the platform tells of a change, and for

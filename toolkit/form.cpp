@@ -130,7 +130,10 @@ void Form::LoadForm(FormSlotBase* slot) {
 
 void Form::Realize(bool withControls) {
     if (!loaded_) return;
-    if (!peer_) peer_ = runtime_.GetBackend().CreateForm(*this);
+    if (!peer_) {
+        peer_ = runtime_.GetBackend().CreateForm(*this);
+        if (onWindowMade) onWindowMade();
+    }
     if (!withControls) return;
     std::vector<Control*> order;
     for (auto& c : controls_) {
@@ -207,8 +210,9 @@ void Form::YieldActivation() {
 }
 
 sys::Handle Form::IconHandle(IconSize size) {
-    Realize(false);
-    return peer_ ? peer_->IconHandle(size) : 0;
+    // The icon needs no window: a hidden form's is the notification icon.
+    if (!loaded_ || iconId == 0) return 0;
+    return runtime_.GetBackend().Icon(iconId, size);
 }
 
 void Form::PopupMenu(Menu& menu) {

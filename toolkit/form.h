@@ -109,9 +109,10 @@ public:
     const std::string& Caption() const { return caption; }
     void SetCaption(std::string text);
 
-    // The native window is made on first need: a reference to its handle
-    // or icon, showing it, or a popup menu. A window that stays hidden and
-    // unreferenced costs the platform nothing.
+    // The native window is made on first need: a reference to its handle,
+    // showing it, or a popup menu. A window that stays hidden and
+    // unreferenced costs the platform nothing. The icon (of iconId) needs
+    // no window; 0 while the form is not loaded.
     sys::Handle hWnd();
     sys::Handle IconHandle(IconSize size = IconSize::Large);
 
@@ -145,6 +146,9 @@ public:
     std::vector<Control*> TabOrder() const;
 
     std::function<void()> onLoad;
+    // Right after the native window is made, before it shows or has its
+    // controls: what only a window can take (a region).
+    std::function<void()> onWindowMade;
     std::function<void(int& cancel, UnloadMode mode)> onQueryUnload;
 
     const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }

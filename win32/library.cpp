@@ -60,6 +60,8 @@ uint32_t LoadSystemLibrary(const wchar_t* fileName, bool searchFlag) {
     return Of(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
+uint32_t LoadManifestLibrary(const wchar_t* fileName) { return Of(::LoadLibraryW(fileName)); }
+
 uint32_t LoadedLibrary(const wchar_t* fileName) { return Of(::GetModuleHandleW(fileName)); }
 
 void* LibraryFunction(uint32_t library, const char* name) {

@@ -25,6 +25,12 @@ void RestrictLibrarySearch(SetDllDirectoryFn setDllDirectory, SetDefaultDllDirec
 // platform's system-only search, where the platform has it; otherwise, or
 // when that fails, it names the file by its full path in the system folder.
 uint32_t LoadSystemLibrary(const wchar_t* fileName, bool searchFlag = true);
+// A library that the executable's manifest names (the common controls),
+// by its bare name: the activation context then gives the version the
+// manifest asks for, where a full path would give the system folder's own
+// older one. The redirection comes before any folder is searched; past it
+// the search is the one RestrictLibrarySearch left. 0 when there is none.
+uint32_t LoadManifestLibrary(const wchar_t* fileName);
 // A library the process has loaded already (kernel32, user32, shell32);
 // 0 when it has not.
 uint32_t LoadedLibrary(const wchar_t* fileName);

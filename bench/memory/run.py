@@ -18,7 +18,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import benchlib  # noqa: E402
 
-TARGET = 1.5
+TARGET = 1.1
 SETTLED = 1.0  # seconds without a new peak
 
 
@@ -51,7 +51,7 @@ def main():
             peaks[name].append(peak_after_start(build, exes[name]))
     for name in ("talvo", "ref"):
         print(f"  {name} peaks (KiB): {' '.join(str(p) for p in peaks[name])}", flush=True)
-    ok = benchlib.report("peak working set", statistics.median(peaks["talvo"]) / 1024,
+    ok = benchlib.report("peak working set before the options show", statistics.median(peaks["talvo"]) / 1024,
                          statistics.median(peaks["ref"]) / 1024, TARGET, unit="MiB")
     return 0 if ok else 1
 

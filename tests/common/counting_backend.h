@@ -20,6 +20,7 @@ public:
     void Attach(tk::Runtime* runtime) override { inner_.Attach(runtime); }
     std::unique_ptr<tk::FormPeer> CreateForm(tk::Form& form) override { return inner_.CreateForm(form); }
     std::unique_ptr<tk::TimerPeer> CreateTimer(tk::Timer& timer) override { return inner_.CreateTimer(timer); }
+    sys::Handle Icon(int iconId, tk::IconSize size) override { return inner_.Icon(iconId, size); }
     tk::ScreenMetrics Screen() override { return inner_.Screen(); }
     tk::PixelRect WorkArea(const tk::Monitor& monitor) override {
         ++workAreaReads;

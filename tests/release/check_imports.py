@@ -6,6 +6,14 @@ xp_sp3_exports.txt beside this file: the functions of kernel32, user32,
 gdi32, advapi32, shell32, comctl32, msvcrt and winmm the program may use, each present
 in the DLLs of Windows XP SP3. A function newer than XP is looked up at run
 time (GetProcAddress), so it never shows here.
+
+The common controls are not imported but loaded by name when the first
+window of theirs is made: imported, their library's start-up would run
+before the program's first message, where no window of theirs exists. The
+manifest asks for common controls 6, and on XP such a program must call
+InitCommonControlsEx before it makes one: the executable must hold the
+library's name (UTF-16, as LoadLibraryW takes it) and the function's
+(as GetProcAddress takes it).
 Usage: check_imports.py [--objdump PROGRAM] FILE.exe
 """
 import argparse
@@ -15,9 +23,11 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# Imported on purpose: asking for common controls 6 in the manifest, a
-# program on XP must call it before it makes its windows.
-REQUIRED = {("comctl32.dll", "InitCommonControlsEx")}
+# Never imported: loaded on first need.
+NOT_IMPORTED = {"comctl32.dll"}
+# Looked up at run time, so named in the executable's bytes.
+LOOKED_UP = [("comctl32.dll".encode("utf-16-le"), "comctl32.dll"),
+             (b"\0InitCommonControlsEx\0", "InitCommonControlsEx")]
 
 
 def read_allowed(path):
@@ -72,10 +82,16 @@ def main():
     if not imports:
         print(f"check_imports: no imports found in {args.exe}", file=sys.stderr)
         return 1
-    absent = sorted(REQUIRED - set(imports))
-    for dll, name in absent:
-        print(f"check_imports: {dll}!{name} is not imported", file=sys.stderr)
-    if absent:
+    imported = sorted(set(d for d, _ in imports) & NOT_IMPORTED)
+    for dll in imported:
+        print(f"check_imports: {dll} is imported; it is loaded on first need", file=sys.stderr)
+    with open(args.exe, "rb") as f:
+        content = f.read()
+    unnamed = [what for needle, what in LOOKED_UP if needle.lower() not in content.lower()]
+    for what in unnamed:
+        print(f"check_imports: {what} is not named in {args.exe}: nothing loads or calls it",
+              file=sys.stderr)
+    if imported or unnamed:
         return 1
     missing = sorted(set(i for i in imports if i not in allowed))
     dlls = sorted(set(d for d, _ in imports))

@@ -115,6 +115,10 @@ TEST_F(Dialogs, EllipseCoversTheOuterWindow) {
         f.backend.SetScreen(1024, 768, dpi);
         f.Start();
         Form2& form = f.form2();
+        // The window, and its shape with it, are made when it first shows.
+        EXPECT_EQ(form.Peer(), nullptr) << dpi;
+        EXPECT_TRUE(f.system.Calls("CreateEllipticRgn").empty()) << dpi;
+        f.backend.Run([&] { f.form1().onOptions(); });
         int32_t r = tk::ToInt32(form.Width() / f.runtime.TwipsPerPixelX());
         int32_t b = tk::ToInt32(form.Height() / f.runtime.TwipsPerPixelY());
         EXPECT_EQ(r, outer.at(dpi).first) << dpi;

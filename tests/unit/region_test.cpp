@@ -11,6 +11,7 @@ TEST(Region, ARefusedRegionIsDeletedAndATakenOneIsNot) {
         ProgramFixture f;
         f.system.regionFails = refused;
         f.Start();
+        f.backend.Run([&] { f.form1().onOptions(); });
         auto regions = f.system.Calls("CreateEllipticRgn");
         ASSERT_EQ(regions.size(), 1u) << refused;
         std::string handle = regions[0].substr(regions[0].rfind(' ') + 1);

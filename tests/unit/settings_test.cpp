@@ -37,12 +37,12 @@ TEST(StartupLoad, LeavesThePanelHiddenAndTheRegistryAlone) {
     EXPECT_TRUE(f.system.registry.empty());
 }
 
-TEST(StartupLoad, FirstRunWritesInOrderAndLoadsTheOptionsWindowBetween) {
+TEST(StartupLoad, FirstRunWritesOnceThenLoadsTheOptionsWindowWithoutItsWindow) {
     ProgramFixture f;
     f.Start();
     std::vector<std::string> seen;
-    // Each value is written on a scratch file beside the settings file,
-    // which then takes its place.
+    // Every default is written on one scratch file beside the settings
+    // file, which then takes its place once.
     const std::string folder = kPath.substr(0, kPath.rfind('\\') + 1);
     const std::string scratch = folder + "~kvrXXXX.tmp";
     for (std::string line : f.system.log) {
@@ -53,25 +53,24 @@ TEST(StartupLoad, FirstRunWritesInOrderAndLoadsTheOptionsWindowBetween) {
             line.rfind("Shell_NotifyIcon", 0) == 0 || line.rfind("MoveFileEx", 0) == 0)
             seen.push_back(line.substr(0, line.find(')') + 1));
     }
-    const std::string replaced = "MoveFileEx(" + scratch + ", " + kPath + ")";
+    // No region: the options window's is made with its window, when it
+    // first shows.
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "WritePrivateProfileString(GENERAL, EXISTEESTEARCHIVO, 1, " + scratch + ")",
-                        replaced,
                         "WritePrivateProfileString(PREFERENCIAS, MOSTRARENBARRA, 1, " + scratch + ")",
-                        replaced,
+                        "WritePrivateProfileString(PREFERENCIAS, EJECUTARALINI, 0, " + scratch + ")",
+                        "MoveFileEx(" + scratch + ", " + kPath + ")",
                         "GetUserName(255)",
                         "GetComputerName(255)",
-                        "WritePrivateProfileString(PREFERENCIAS, EJECUTARALINI, 0, " + scratch + ")",
-                        replaced,
-                        "CreateEllipticRgn(0, 0, 320, 240)",
-                        seen.at(9),
-                        seen.at(10),
+                        seen.at(6),
+                        seen.at(7),
                     }));
-    EXPECT_EQ(seen.at(9).rfind("Shell_NotifyIcon(NIM_ADD", 0), 0u);
+    EXPECT_EQ(seen.at(6).rfind("Shell_NotifyIcon(NIM_ADD", 0), 0u);
     // A first start's balloon comes last, over the icon just added.
-    EXPECT_EQ(seen.at(10).rfind("Shell_NotifyIcon(NIM_MODIFY", 0), 0u);
+    EXPECT_EQ(seen.at(7).rfind("Shell_NotifyIcon(NIM_MODIFY", 0), 0u);
     EXPECT_EQ(f.system.files[kPath],
               "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=1\r\nEJECUTARALINI=0\r\n");
+    EXPECT_EQ(f.form2().Peer(), nullptr);
 }
 
 TEST(StartupLoad, AnUnwritableFileMakesTheNextStartAFirstRunAgain) {

@@ -295,6 +295,9 @@ TEST_F(RealWindows, TheFineTimerResolutionIsHeldOnlyWhileASlideStepIsArmed) {
 TEST_F(RealWindows, OptionsWindowHasItsClientSizeAndEllipse) {
     Start();
     Form2& f = *program.form2.IfLoaded();
+    // Loaded at the start, its window made only when first needed.
+    EXPECT_EQ(f.Peer(), nullptr);
+    EXPECT_TRUE(system.Calls("CreateEllipticRgn").empty());
     float tpp = 1440.0f / TestDpi();
     RECT client{};
     GetClientRect(Hwnd(f.hWnd()), &client);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "panel/slide.h"
+#include "resources/resource_ids.h"
 #include "system/fake/system.h"
 #include "toolkit/backend.h"
 #include "toolkit/toolkit.h"
@@ -179,6 +180,43 @@ TEST_F(Win32BackendTest, CaptionedFormOuterSizeIsClientPlusFrame) {
     runtime.SetTaskVisible(false);
     EXPECT_FALSE(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "hidden from the task list";
     EXPECT_TRUE(IsWindowVisible(hwnd));
+}
+
+// A hidden window shows no icon and a tool window never does: each icon
+// given is a round trip to the window manager's side, paid only for a
+// window the user sees.
+TEST_F(Win32BackendTest, IconsNeedNoWindowAndReachOnlyAShownCaptionedWindow) {
+    auto captioned = Load([](TestForm& f) {
+        f.iconId = IDI_OPTIONS;
+        f.design = {0, 0, 3000, 2000};
+    });
+    auto tool = Load([](TestForm& f) {
+        f.border = tk::BorderStyle::None;
+        f.showInTaskbar = false;
+        f.iconId = IDI_PANEL;
+        f.design = {0, 0, 780, 1665};
+    });
+    sys::Handle small = captioned->IconHandle(tk::IconSize::Small);
+    sys::Handle large = captioned->IconHandle(tk::IconSize::Large);
+    EXPECT_NE(small, 0u);
+    EXPECT_NE(large, 0u);
+    EXPECT_NE(small, large);
+    EXPECT_EQ(captioned->IconHandle(tk::IconSize::Small), small);
+    EXPECT_EQ(captioned->Peer(), nullptr) << "an icon needs no window";
+
+    auto given = [](sys::Handle window, WPARAM which) {
+        return static_cast<sys::Handle>(SendMessageA(Hwnd(window), WM_GETICON, which, 0));
+    };
+    sys::Handle window = captioned->hWnd();
+    EXPECT_EQ(given(window, ICON_SMALL), 0u);
+    EXPECT_EQ(given(window, ICON_BIG), 0u);
+    captioned->SetVisible(true);
+    EXPECT_EQ(given(window, ICON_SMALL), small);
+    EXPECT_EQ(given(window, ICON_BIG), large);
+
+    tool->SetVisible(true);
+    EXPECT_EQ(given(tool->hWnd(), ICON_SMALL), 0u);
+    EXPECT_EQ(given(tool->hWnd(), ICON_BIG), 0u);
 }
 
 TEST_F(Win32BackendTest, VisibleShowsAndHidesFormsAndControls) {

@@ -34,7 +34,6 @@ public:
     }
     void Sync(Prop) override { ++backend_.peerSyncs_; }
     sys::Handle Handle() const override { return handle_; }
-    sys::Handle IconHandle(IconSize size) const override { return handle_ + (size == IconSize::Small ? 2 : 1); }
     bool Covered() const override { return backend_.covered_; }
     void YieldActivation() override {
         const auto& below = backend_.windowsBelow;

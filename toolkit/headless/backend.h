@@ -48,6 +48,11 @@ public:
     void Attach(Runtime* runtime) override { runtime_ = runtime; }
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
+    // Apart from every window handle, one per id and size.
+    sys::Handle Icon(int iconId, IconSize size) override {
+        return kIcons + static_cast<sys::Handle>(iconId) * 2 + (size == IconSize::Small ? 1 : 0);
+    }
+    static constexpr sys::Handle kIcons = 0x40000000;
     ScreenMetrics Screen() override;
     PixelRect WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;

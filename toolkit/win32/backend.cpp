@@ -72,6 +72,25 @@ void ListenForPresence(Win32State& s) {
 
 }  // namespace
 
+// The manifest asks for common controls 6; on XP their window classes
+// exist only once the program has asked for them, before the first window
+// of theirs (a control, a message box's buttons). Loaded then and not at
+// the start: the library's own start-up is work that no window of the
+// program's own classes needs, and until the first window shows there are
+// none of any other. Only the classes the forms use: buttons, check
+// boxes, edits, list boxes and statics.
+void Win32State::ReadyCommonControls() {
+    if (commonControlsAsked) return;
+    commonControlsAsked = true;
+    using Init = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto init = win::LibraryFunction<Init>(win::LoadManifestLibrary(L"comctl32.dll"), "InitCommonControlsEx");
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES;
+    BOOL ready = init && init(&controls);
+    TALVORA_CHECK(ready, "InitCommonControlsEx failed");
+}
+
 Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.system = &system;
@@ -79,16 +98,6 @@ Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>
     // true DPI. The manifest says the same; this covers a missing one.
     using SetAware = BOOL(WINAPI*)();
     if (auto aware = win::LibraryFunction<SetAware>(win::LoadedLibrary(L"user32.dll"), "SetProcessDPIAware")) aware();
-    // The manifest asks for common controls 6; on XP their window classes
-    // exist only once the program has asked for them, before its windows.
-    // Only the classes the forms use: buttons, check boxes, edits, list
-    // boxes and statics.
-    INITCOMMONCONTROLSEX controls{};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_STANDARD_CLASSES;
-    BOOL controlsReady = InitCommonControlsEx(&controls);
-    TALVORA_CHECK(controlsReady, "InitCommonControlsEx failed");
-
     {
         win::ScopedGetDC screen(nullptr);
         s.dpiX = GetDeviceCaps(screen, LOGPIXELSX);
@@ -216,6 +225,7 @@ FrameSize Win32Backend::Frame(const Form& form) {
 int Win32Backend::ShowMessageBox(const std::string& prompt, int buttons, const std::string& title) {
     // Task-modal with no owner: the program's windows are disabled while
     // it is open, yet timers keep firing through its modal loop.
+    state_->ReadyCommonControls();
     return MessageBoxA(nullptr, prompt.c_str(), title.c_str(),
                        static_cast<UINT>(buttons) | MB_TASKMODAL | MB_SETFOREGROUND);
 }

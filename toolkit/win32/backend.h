@@ -1,7 +1,7 @@
 // Win32Backend: the toolkit's peers as real windows (user32, gdi32; the
 // standard controls come from common controls 6, as the manifest asks,
-// made ready with InitCommonControlsEx before any window, as XP needs,
-// for the standard classes only).
+// loaded by name and made ready with InitCommonControlsEx before the first
+// control or message box, as XP needs, for the standard classes only).
 //
 // Implements:
 //   - Forms: one top-level window each, owned by a hidden application
@@ -9,7 +9,9 @@
 //     the taskbar); Sizable -> WS_OVERLAPPEDWINDOW. Created hidden; outer
 //     rect = the form's twips Left/Top/Width/Height in pixels. Caption is
 //     the window text, background from backColor (BTNFACE when absent),
-//     big and small icons from the module's resources.
+//     big and small icons from the module's resources, loaded on first
+//     need (a notification icon takes a hidden form's) and given to a
+//     window when it first shows, unless it is a tool window.
 //   - Close box / system close -> Form::RequestClose (the toolkit decides;
 //     the window is destroyed only with its peer). End of session ->
 //     Form::Unload(AppWindows).
@@ -95,6 +97,7 @@ public:
     void Attach(Runtime* runtime) override;
     std::unique_ptr<FormPeer> CreateForm(Form& form) override;
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
+    sys::Handle Icon(int iconId, IconSize size) override;
     ScreenMetrics Screen() override;
     PixelRect WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;

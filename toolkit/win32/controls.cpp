@@ -21,9 +21,11 @@ const char kButtonProcProp[] = "TalvoraButtonProc";
 
 void Win32ControlPeer::Open(HWND parent, int id) {
     WindowClass wc = Class();
-    RECT r = PixelRect();
-    hwnd_ = CreateWindowExA(wc.exStyle, wc.name, "", WS_CHILD | WS_CLIPSIBLINGS | wc.style, r.left, r.top, r.right,
-                            r.bottom, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), st_.instance, nullptr);
+    // Every class but the toolkit's own is the common controls'.
+    if (wc.name != kLabelClass && wc.name != kPictureClass) st_.ReadyCommonControls();
+    PixelPlace p = PlaceInParent();
+    hwnd_ = CreateWindowExA(wc.exStyle, wc.name, "", WS_CHILD | WS_CLIPSIBLINGS | wc.style, p.left, p.top, p.width,
+                            p.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), st_.instance, nullptr);
     TALVORA_CHECK(hwnd_ != nullptr, "CreateWindowExA failed for a control");
     if (!hwnd_) return;
     SetPropA(hwnd_, kControlProp, this);
@@ -50,8 +52,8 @@ void Win32ControlPeer::Sync(Prop prop) {
     if (!hwnd_) return;
     switch (prop) {
         case Prop::Bounds: {
-            RECT r = PixelRect();
-            SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+            PixelPlace p = PlaceInParent();
+            SetWindowPos(hwnd_, nullptr, p.left, p.top, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         }
         case Prop::Visible:
@@ -121,7 +123,7 @@ LRESULT Win32ControlPeer::CustomProc(UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(hwnd_, msg, wp, lp);
 }
 
-RECT Win32ControlPeer::PixelRect() const { return st_.Pixels(control_.Bounds()); }
+PixelPlace Win32ControlPeer::PlaceInParent() const { return st_.InPixels(control_.Bounds()); }
 
 void Win32ControlPeer::Paint() {
     win::ScopedPaint dc(hwnd_);

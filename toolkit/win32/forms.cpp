@@ -28,13 +28,12 @@ std::string WindowText(HWND hwnd) {
 }
 
 Win32FormPeer::Win32FormPeer(Win32State& st, Form& form) : st_(st), form_(form) {
-    RECT r = OuterRect();
+    PixelPlace p = OuterPlace();
     hwnd_ = CreateWindowExA(FormExStyle(form, st_.taskVisible), kFormClass, form.Caption().c_str(), FormStyle(form),
-                            r.left, r.top, r.right, r.bottom, st_.app, nullptr, st_.instance, nullptr);
+                            p.left, p.top, p.width, p.height, st_.app, nullptr, st_.instance, nullptr);
     TALVORA_CHECK(hwnd_ != nullptr, "CreateWindowExA failed for a form");
     if (!hwnd_) return;
     SetPropA(hwnd_, kFormProp, this);
-    LoadIcons();
     st_.forms.push_back(this);
     if (form.Visible()) Show();
 }
@@ -45,8 +44,6 @@ Win32FormPeer::~Win32FormPeer() {
         RemovePropA(hwnd_, kFormProp);
         DestroyWindow(hwnd_);
     }
-    bigIcon_.Reset();
-    smallIcon_.Reset();
     // As with any forms program: the last window gone ends the loop.
     if (hwnd_ && st_.forms.empty()) PostQuitMessage(0);
 }
@@ -64,8 +61,8 @@ void Win32FormPeer::Sync(Prop prop) {
             // Asked afresh after every move the toolkit makes, even one
             // the platform takes as no change.
             covered_.Drop();
-            RECT r = OuterRect();
-            SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+            PixelPlace p = OuterPlace();
+            SetWindowPos(hwnd_, nullptr, p.left, p.top, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         }
         case Prop::Visible:
@@ -241,6 +238,7 @@ LRESULT Win32FormPeer::Proc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void Win32FormPeer::Show() {
+    GiveIcons();
     if (form_.border == BorderStyle::None) {
         // The borderless panel is shown by a pointer poll; it must not
         // take the focus from whatever the user is doing.
@@ -277,21 +275,18 @@ bool Win32FormPeer::RestoreFocus() {
     return false;
 }
 
-RECT Win32FormPeer::OuterRect() const {
-    return st_.Pixels(Rect{form_.Left(), form_.Top(), form_.Width(), form_.Height()});
+PixelPlace Win32FormPeer::OuterPlace() const {
+    return st_.InPixels(Rect{form_.Left(), form_.Top(), form_.Width(), form_.Height()});
 }
 
-void Win32FormPeer::LoadIcons() {
-    if (form_.iconId == 0) return;
-    LPCSTR id = MAKEINTRESOURCEA(form_.iconId);
-    bigIcon_.Reset(static_cast<HICON>(LoadImageA(st_.instance, id, IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                                 GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR)));
-    TALVORA_CHECK(bigIcon_.Get() != nullptr, "LoadImageA failed for a form's big icon");
-    smallIcon_.Reset(static_cast<HICON>(LoadImageA(st_.instance, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
-    TALVORA_CHECK(smallIcon_.Get() != nullptr, "LoadImageA failed for a form's small icon");
-    SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
-    SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.Get()));
+void Win32FormPeer::GiveIcons() {
+    if (iconsGiven_ || form_.iconId == 0) return;
+    iconsGiven_ = true;
+    if (FormExStyle(form_, st_.taskVisible) & WS_EX_TOOLWINDOW) return;
+    // Each is a round trip to the window manager's side: only for a
+    // window the user will see.
+    SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(st_.IconFor(form_.iconId, IconSize::Large)));
+    SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(st_.IconFor(form_.iconId, IconSize::Small)));
 }
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -157,37 +157,46 @@ constexpr WPARAM kPbtPowerSettingChange = 0x8013;
 // The application window: timers and the shell's broadcast
 
 LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    // It owns every form: closing it would take them all down.
+    if (msg == WM_CLOSE) return 0;
     auto* st = reinterpret_cast<Win32State*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (msg == WM_TIMER && st) {
-        auto it = st->timers.find(static_cast<UINT_PTR>(wp));
-        if (it != st->timers.end()) it->second->Tick(false);
-        return 0;
-    }
-    if (st && st->taskbarCreated != 0 && msg == st->taskbarCreated && st->runtime) {
+    // Nothing is attached while the window is being made.
+    if (!st) return DefWindowProcA(hwnd, msg, wp, lp);
+    // Its number is registered at run time, so it can be no case below.
+    if (st->taskbarCreated != 0 && msg == st->taskbarCreated && st->runtime) {
         Runtime& rt = *st->runtime;
         rt.Dispatch([&rt] {
             if (rt.onTaskbarCreated) rt.onTaskbarCreated();
         });
         return 0;
     }
-    // Windows tells every top-level window when the work area or the
-    // monitors change; the runtime keeps the work area until then.
-    if (st && st->runtime &&
-        ((msg == WM_SETTINGCHANGE && wp == SPI_SETWORKAREA) || msg == WM_DISPLAYCHANGE)) {
-        st->runtime->WorkAreaChanged();
+    switch (msg) {
+        case WM_TIMER: {
+            auto it = st->timers.find(static_cast<UINT_PTR>(wp));
+            if (it != st->timers.end()) it->second->Tick(false);
+            return 0;
+        }
+        case WM_SETTINGCHANGE:
+        case WM_DISPLAYCHANGE:
+        case WM_DEVICECHANGE:
+            // Windows tells every top-level window when the work area or
+            // the monitors change; the runtime keeps the work area until
+            // then.
+            if (st->runtime && ((msg == WM_SETTINGCHANGE && wp == SPI_SETWORKAREA) || msg == WM_DISPLAYCHANGE))
+                st->runtime->WorkAreaChanged();
+            // The monitors may have changed with any of these: listed again.
+            st->screen.Drop();
+            break;
+        case kWmWtsSessionChange:
+            if (auto notice = SessionNoticeOf(wp)) st->Notice(*notice);
+            return 0;
+        case WM_POWERBROADCAST:
+            if (wp != kPbtPowerSettingChange) break;
+            if (auto notice = DisplayNoticeOf(lp)) st->Notice(*notice);
+            return TRUE;
+        default:
+            break;
     }
-    // The monitors may have changed with any of these: listed again.
-    if (st && (msg == WM_DISPLAYCHANGE || msg == WM_SETTINGCHANGE || msg == WM_DEVICECHANGE)) st->screen.Drop();
-    if (st && msg == kWmWtsSessionChange) {
-        if (auto notice = SessionNoticeOf(wp)) st->Notice(*notice);
-        return 0;
-    }
-    if (st && msg == WM_POWERBROADCAST && wp == kPbtPowerSettingChange) {
-        if (auto notice = DisplayNoticeOf(lp)) st->Notice(*notice);
-        return TRUE;
-    }
-    // It owns every form: closing it would take them all down.
-    if (msg == WM_CLOSE) return 0;
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
 

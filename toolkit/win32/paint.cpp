@@ -1,10 +1,11 @@
-// Fonts, colours and brushes for the windows, kept for the whole run, and
+// Fonts, colours, brushes and icons for the windows, kept for the whole run, and
 // the measure of a caption; places in twips as pixels.
 #include <cmath>
 #include <string>
 
 #include "toolkit/win32/backend.h"
 #include "toolkit/win32/peers.h"
+#include "win32/check.h"
 
 namespace tk {
 
@@ -27,9 +28,9 @@ HFONT Win32State::FontFor(const std::optional<Font>& font) {
     return h;
 }
 
-RECT Win32State::Pixels(const Rect& place) const {
-    return RECT{TwipsToPixels(place.left, tppX), TwipsToPixels(place.top, tppY), TwipsToPixels(place.width, tppX),
-                TwipsToPixels(place.height, tppY)};
+PixelPlace Win32State::InPixels(const Rect& place) const {
+    return PixelPlace{TwipsToPixels(place.left, tppX), TwipsToPixels(place.top, tppY),
+                      TwipsToPixels(place.width, tppX), TwipsToPixels(place.height, tppY)};
 }
 
 COLORREF Win32State::Resolve(Color c) const {
@@ -44,6 +45,20 @@ HBRUSH Win32State::BrushFor(Color c) {
     brushes.emplace(c.value, win::ScopedGdiObj<HBRUSH>(b));
     return b;
 }
+
+HICON Win32State::IconFor(int iconId, IconSize size) {
+    auto it = icons.find({iconId, size});
+    if (it != icons.end()) return it->second.Get();
+    bool small = size == IconSize::Small;
+    auto icon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(iconId), IMAGE_ICON,
+                                              GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON),
+                                              GetSystemMetrics(small ? SM_CYSMICON : SM_CYICON), LR_DEFAULTCOLOR));
+    TALVORA_CHECK(icon != nullptr, "LoadImageA failed for an icon");
+    icons.emplace(std::make_pair(iconId, size), win::ScopedIcon(icon));
+    return icon;
+}
+
+sys::Handle Win32Backend::Icon(int iconId, IconSize size) { return win::Of(state_->IconFor(iconId, size)); }
 
 PixelSize Win32Backend::MeasureText(const std::optional<Font>& font, const std::string& text) {
     win::ScopedGetDC dc(nullptr);

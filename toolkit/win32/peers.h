@@ -54,6 +54,15 @@ LRESULT CALLBACK CustomControlProc(HWND, UINT, WPARAM, LPARAM);
 // Milliseconds on a steady clock finer than the tick count.
 double NowMs();
 
+// A place in whole pixels as CreateWindowEx and SetWindowPos take it: the
+// top-left corner and the size.
+struct PixelPlace {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct Win32State {
     HINSTANCE instance = nullptr;
     HWND app = nullptr;
@@ -87,12 +96,19 @@ struct Win32State {
     // where the platform has only SetTimer.
     using SetCoalescableTimerFn = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
     SetCoalescableTimerFn setCoalescableTimer = nullptr;
+    bool commonControlsAsked = false;  // ReadyCommonControls ran
     std::map<std::string, win::ScopedGdiObj<HFONT>> fonts;  // empty: the stock font stands in
     std::map<uint32_t, win::ScopedGdiObj<HBRUSH>> brushes;
+    // By resource id and size, loaded on first need (IconFor).
+    std::map<std::pair<int, IconSize>, win::ScopedIcon> icons;
 
+    // Loads the common controls and asks for their classes, once, before
+    // the first window of theirs.
+    void ReadyCommonControls();
     HFONT FontFor(const std::optional<Font>& font);
     COLORREF Resolve(Color c) const;
     HBRUSH BrushFor(Color c);
+    HICON IconFor(int iconId, IconSize size);
     Win32FormPeer* FormOf(HWND anyWindow) const;
     bool PreTranslate(const MSG& msg);
     void Process(MSG& msg);
@@ -108,9 +124,8 @@ struct Win32State {
     // the session, every timer's platform timer stops or starts again,
     // each enabled one then ticking once at once.
     void Notice(SessionNotice notice);
-    // A place in twips as the platform's left, top, width and height in
-    // pixels (RECT's right and bottom hold the width and height).
-    RECT Pixels(const Rect& place) const;
+    // A place in twips as the platform's pixels.
+    PixelPlace InPixels(const Rect& place) const;
 };
 
 // ---------------------------------------------------------------------------
@@ -172,8 +187,8 @@ private:
     // takes part.
     void Open(HWND parent, int id);
     void CatchUp();
-    // left, top, width, height in the parent's client pixels
-    RECT PixelRect() const;
+    // In the parent's client pixels.
+    PixelPlace PlaceInParent() const;
     void Paint();
 
     Control& control_;
@@ -197,9 +212,6 @@ public:
     Form& Object() const { return form_; }
     HWND Hwnd() const { return hwnd_; }
     sys::Handle Handle() const override { return win::Of(hwnd_); }
-    sys::Handle IconHandle(IconSize size) const override {
-        return win::Of(size == IconSize::Small ? smallIcon_.Get() : bigIcon_.Get());
-    }
     std::unique_ptr<ControlPeer> CreateControl(Control& control) override;
     void Sync(Prop prop) override;
     // Sets WS_EX_APPWINDOW as the task-list switch and the form want it.
@@ -213,9 +225,11 @@ public:
 private:
     void Show();
     bool RestoreFocus();
-    // left, top, width, height of the whole window in screen pixels
-    RECT OuterRect() const;
-    void LoadIcons();
+    // The whole window's, in screen pixels.
+    PixelPlace OuterPlace() const;
+    // The window's icons, given when it first shows: a hidden window shows
+    // none, and a tool window never does.
+    void GiveIcons();
     bool WalkCovered() const;
 
     Win32State& st_;
@@ -225,8 +239,7 @@ private:
     // over it sends it nothing, so the answer holds for kKeptMs at most.
     mutable Kept<bool> covered_;
     HWND hwnd_ = nullptr;
-    win::ScopedIcon bigIcon_;
-    win::ScopedIcon smallIcon_;
+    bool iconsGiven_ = false;
     HWND lastFocus_ = nullptr;
     // The window that was active before this one took the activation.
     HWND activatedFrom_ = nullptr;
