@@ -9,13 +9,13 @@ namespace {
 
 const std::string kData = std::string("\"c:\\program files\\talvora\\talvo.exe\"") + '\0';
 
-enum class Stored { Missing, Empty, Off, On };
+enum class RunKey { Missing, Empty, Off, On };
 
-std::string FileWith(Stored run) {
+std::string FileWith(RunKey run) {
     std::string file = "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=1\r\n";
-    if (run == Stored::Empty) file += "EJECUTARALINI=\r\n";
-    if (run == Stored::Off) file += "EJECUTARALINI=0\r\n";
-    if (run == Stored::On) file += "EJECUTARALINI=1\r\n";
+    if (run == RunKey::Empty) file += "EJECUTARALINI=\r\n";
+    if (run == RunKey::Off) file += "EJECUTARALINI=0\r\n";
+    if (run == RunKey::On) file += "EJECUTARALINI=1\r\n";
     return file;
 }
 
@@ -32,7 +32,7 @@ TEST_F(Options, AcceptMatrix) {
         const char* what;
         int icon, run;
         bool found;
-        Stored stored;
+        RunKey stored;
         bool machineWritable, userWritable;
         std::vector<std::string> machineBefore, userBefore;  // values present before
         // expected
@@ -40,25 +40,25 @@ TEST_F(Options, AcceptMatrix) {
         bool machineValue, userValue;
         const char* message;
     } cases[] = {
-        {"icon only", 1, 0, true, Stored::Off, true, true, {}, {}, "1", "0", false, false, nullptr},
-        {"nothing", 0, 0, true, Stored::Off, true, true, {}, {}, "0", "0", false, false, nullptr},
-        {"autostart, key missing", 1, 1, true, Stored::Missing, true, true, {}, {}, "1", "1", true, false, nullptr},
-        {"autostart, key 0", 0, 1, true, Stored::Off, true, true, {}, {}, "0", "1", true, false, nullptr},
-        {"autostart, key empty: nothing registered", 1, 1, true, Stored::Empty, true, true, {}, {}, "1", "", false,
+        {"icon only", 1, 0, true, RunKey::Off, true, true, {}, {}, "1", "0", false, false, nullptr},
+        {"nothing", 0, 0, true, RunKey::Off, true, true, {}, {}, "0", "0", false, false, nullptr},
+        {"autostart, key missing", 1, 1, true, RunKey::Missing, true, true, {}, {}, "1", "1", true, false, nullptr},
+        {"autostart, key 0", 0, 1, true, RunKey::Off, true, true, {}, {}, "0", "1", true, false, nullptr},
+        {"autostart, key empty: nothing registered", 1, 1, true, RunKey::Empty, true, true, {}, {}, "1", "", false,
          false, nullptr},
-        {"executable not found", 0, 1, false, Stored::Off, true, true, {}, {}, "0", "0", false, false,
+        {"executable not found", 0, 1, false, RunKey::Off, true, true, {}, {}, "0", "0", false, false,
          options::kNotFoundMessage},
-        {"no machine rights: for this user", 1, 1, true, Stored::Off, false, true, {}, {}, "1", "1", false, true,
+        {"no machine rights: for this user", 1, 1, true, RunKey::Off, false, true, {}, {}, "1", "1", false, true,
          nullptr},
-        {"no rights at all", 1, 1, true, Stored::Off, false, false, {}, {}, "1", "0", false, false,
+        {"no rights at all", 1, 1, true, RunKey::Off, false, false, {}, {}, "1", "0", false, false,
          options::kAutostartMessage},
-        {"machine value moves out the user's", 1, 1, true, Stored::Off, true, true, {}, {kUser}, "1", "1", true, false,
+        {"machine value moves out the user's", 1, 1, true, RunKey::Off, true, true, {}, {kUser}, "1", "1", true, false,
          nullptr},
-        {"off removes the machine value", 1, 0, true, Stored::On, true, true, {kMachine}, {}, "1", "0", false, false,
+        {"off removes the machine value", 1, 0, true, RunKey::On, true, true, {kMachine}, {}, "1", "0", false, false,
          nullptr},
-        {"off without machine rights removes the user's", 1, 0, true, Stored::On, false, true, {}, {kUser}, "1", "0",
+        {"off without machine rights removes the user's", 1, 0, true, RunKey::On, false, true, {}, {kUser}, "1", "0",
          false, false, nullptr},
-        {"off with a machine value it cannot remove", 1, 0, true, Stored::On, false, true, {kMachine}, {}, "1", "1", true,
+        {"off with a machine value it cannot remove", 1, 0, true, RunKey::On, false, true, {kMachine}, {}, "1", "1", true,
          false, options::kAutostartMessage},
     };
     for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST_F(Options, AcceptMatrix) {
 }
 
 TEST_F(Options, AcceptWritesInOrderAroundTheIcon) {
-    system.files[kPath] = FileWith(Stored::Off);
+    system.files[kPath] = FileWith(RunKey::Off);
     Start();
     Open();
     form2().Check1[0]->SetValue(1);
@@ -171,7 +171,7 @@ TEST_F(Options, CancelCopiesOnlyAnExact1Back) {
 }
 
 TEST_F(Options, TheCloseBoxCancelsAndKeepsTheWindow) {
-    system.files[kPath] = FileWith(Stored::On);
+    system.files[kPath] = FileWith(RunKey::On);
     Start();
     Open();
     form2().Check1[0]->SetValue(0);
