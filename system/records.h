@@ -90,6 +90,12 @@ constexpr uint32_t kNiifRespectQuietTime = 0x80;
 // Window styles, virtual keys and the shell's notification states that
 // the hot corner looks at.
 constexpr uint32_t kWsCaption = 0x00C00000u;  // WS_BORDER | WS_DLGFRAME
+constexpr uint32_t kWsVisible = 0x10000000u;
+constexpr uint32_t kWsMaximize = 0x01000000u;
+constexpr uint32_t kWsExTransparent = 0x00000020u;
+constexpr uint32_t kWsExToolWindow = 0x00000080u;
+constexpr uint32_t kWsExLayered = 0x00080000u;
+constexpr uint32_t kWsExNoActivate = 0x08000000u;
 constexpr int32_t kVkLButton = 0x01;
 constexpr int32_t kVkRButton = 0x02;
 constexpr int32_t kVkMButton = 0x04;

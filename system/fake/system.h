@@ -78,8 +78,12 @@ public:
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
-    Handle ForegroundWindow() override;
+    Handle WindowAtPoint(Point at) override;
+    Handle RootWindow(Handle window) override;
+    Handle WindowBelow(Handle window) override;
     uint32_t WindowStyle(Handle window) override;
+    uint32_t WindowExStyle(Handle window) override;
+    bool WindowCloaked(Handle window) override;
     bool WindowRect(Handle window, Rect* rect) override;
     uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
     Handle ShellWindow() override;
@@ -173,12 +177,19 @@ public:
 
     // Other programs' windows as the platform describes them, the one in
     // the foreground (0: none), the shell's desktop window and the desktop.
+    // The Z-order, top first: the foreground window, then those `zOrder`
+    // names, then the rest by handle. At a point, as Windows hit-tests:
+    // the first shown one there that is not both layered and click-through
+    // (a cloaked one too: nothing says Windows passes over it).
     struct Window {
         Rect rect;
         uint32_t style = 0;
         std::string className;
+        uint32_t exStyle = 0;
+        bool cloaked = false;
     };
     std::map<Handle, Window> windows;
+    std::vector<Handle> zOrder;
     Handle foreground = 0;
     Handle shellWindow = 0x20010;
     Handle desktopWindow = 0x20000;
@@ -190,6 +201,8 @@ public:
     // The questions asked of those windows, of the shell and of the keys,
     // in order (they change nothing, so they stay out of the log).
     std::vector<std::string> questions;
+    // The windows top first, as above.
+    std::vector<Handle> Stack() const;
 
     // --- what tests read
     std::vector<std::string> log;

@@ -460,10 +460,31 @@ void Win32System::RestrictLibrarySearch() { win::RestrictLibrarySearch(); }
 
 // --- other programs' windows and the mouse, for the hot corner
 
-Handle Win32System::ForegroundWindow() { return Of(::GetForegroundWindow()); }
+Handle Win32System::WindowAtPoint(Point at) { return Of(::WindowFromPoint(POINT{at.x, at.y})); }
+
+Handle Win32System::RootWindow(Handle window) { return Of(::GetAncestor(As<HWND>(window), GA_ROOT)); }
+
+Handle Win32System::WindowBelow(Handle window) { return Of(::GetWindow(As<HWND>(window), GW_HWNDNEXT)); }
 
 uint32_t Win32System::WindowStyle(Handle window) {
     return static_cast<uint32_t>(::GetWindowLongA(As<HWND>(window), GWL_STYLE));
+}
+
+uint32_t Win32System::WindowExStyle(Handle window) {
+    return static_cast<uint32_t>(::GetWindowLongA(As<HWND>(window), GWL_EXSTYLE));
+}
+
+bool Win32System::WindowCloaked(Handle window) {
+    // dwmapi from Vista on, loaded only once the corner first asks; before
+    // Windows 8 it tells nothing of cloaking and fails.
+    using Attribute = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
+    static const Attribute attribute = [] {
+        return win::LibraryFunction<Attribute>(win::LoadSystemLibrary(L"dwmapi.dll"), "DwmGetWindowAttribute");
+    }();
+    constexpr DWORD kDwmwaCloaked = 14;
+    DWORD cloaked = 0;
+    if (!attribute || attribute(As<HWND>(window), kDwmwaCloaked, &cloaked, sizeof cloaked) != S_OK) return false;
+    return cloaked != 0;
 }
 
 bool Win32System::WindowRect(Handle window, Rect* rect) {

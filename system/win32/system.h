@@ -25,9 +25,11 @@
 //   kernel32  CreateMutexA; GetCurrentProcessId; ProcessIdToSessionId;
 //             SetDllDirectoryW, and SetDefaultDllDirectories where the
 //             platform has it (looked up at run time)
-//   user32    GetForegroundWindow, GetWindowLongA (GWL_STYLE), GetWindowRect,
-//             GetClassNameA, GetShellWindow, GetDesktopWindow,
-//             GetAsyncKeyState
+//   user32    WindowFromPoint, GetAncestor, GetWindow, GetWindowLongA
+//             (GWL_STYLE, GWL_EXSTYLE), GetWindowRect, GetClassNameA,
+//             GetShellWindow, GetDesktopWindow, GetAsyncKeyState
+//   dwmapi    DwmGetWindowAttribute (loaded on first use, from the system
+//             folder)
 //   shell32   SHQueryUserNotificationState (looked up at run time)
 //   kernel32  GetModuleHandleW, GetProcAddress, LoadLibraryExW: every
 //             library and function loaded at run time, here and in the
@@ -97,8 +99,12 @@ public:
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
-    Handle ForegroundWindow() override;
+    Handle WindowAtPoint(Point at) override;
+    Handle RootWindow(Handle window) override;
+    Handle WindowBelow(Handle window) override;
     uint32_t WindowStyle(Handle window) override;
+    uint32_t WindowExStyle(Handle window) override;
+    bool WindowCloaked(Handle window) override;
     bool WindowRect(Handle window, Rect* rect) override;
     uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
     Handle ShellWindow() override;

@@ -220,9 +220,10 @@ private:
 
     Win32State& st_;
     Form& form_;
-    // Covered's answer, forgotten when this window moves, shows, hides,
-    // changes place in the Z-order or activation; another window shown
-    // over it sends it nothing, so the answer holds for kKeptMs at most.
+    // Covered's answer, forgotten when the form's count of changes moves
+    // (it moves, shows, hides, changes place in the Z-order or
+    // activation); another window shown over it sends it nothing, so the
+    // answer holds for kKeptMs at most.
     mutable Kept<bool> covered_;
     HWND hwnd_ = nullptr;
     win::ScopedIcon bigIcon_;
