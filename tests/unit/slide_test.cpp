@@ -626,6 +626,32 @@ TEST_F(Slide, ADragIntoTheCornerLeavesAParkedPanelParkedUntilTheButtonGoes) {
     EXPECT_GE(form1().PanelLeftValue(), w);
 }
 
+TEST_F(Slide, APanelSlidingOutIsOutOfViewForADragThatComesBackIntoTheCorner) {
+    // Timers at the platform's 10 ms, as on Windows: the slide-out's steps
+    // come at the poll's pace, so a poll finds the panel on its way out.
+    backend.SetTimerResolution(10);
+    PointerInCorner();
+    Start();
+    backend.Advance(300);
+    float w = ScreenW();
+    ASSERT_EQ(Left(), w - 300);
+    PointerAway();
+    for (int i = 0; i < 100 && !(form1().Timer3.Enabled() && Left() > w - 300); ++i) backend.Advance(1);
+    ASSERT_TRUE(form1().Timer3.Enabled());
+    ASSERT_LT(Left(), w);
+    system.keysDown.insert(sys::kVkLButton);  // a drag back into the corner
+    PointerInCorner();
+    system.ClearLog();
+    float before = Left();
+    for (int i = 0; i < 300; ++i) {
+        backend.Advance(1);
+        ASSERT_GE(Left(), before) << "never back in while the button is held, at " << i << " ms";
+        before = Left();
+    }
+    EXPECT_GE(form1().PanelLeftValue(), w);
+    EXPECT_TRUE(system.Calls("BringWindowToTop").empty());
+}
+
 TEST_F(Slide, AtRestThePollAsksNothingOfOtherWindowsNorOfTheButtons) {
     PointerAway();
     Start();

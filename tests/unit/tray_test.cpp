@@ -160,6 +160,19 @@ TEST_F(Tray, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
     EXPECT_EQ(system.icons.size(), 1u);
     EXPECT_EQ(system.iconCalls.back().hIcon, form2().IconHandle(tk::IconSize::Small));
 
+    // A new shell that refuses the first adds, as at logon: tried again
+    // until it takes the icon, as at start-up.
+    ProgramFixture slow;
+    slow.Start();
+    slow.system.icons.clear();
+    slow.system.addsRefused = 3;
+    slow.backend.Run([&] { slow.runtime.onTaskbarCreated(); });
+    EXPECT_TRUE(slow.system.icons.empty());
+    EXPECT_TRUE(slow.form1().TimerIcon.Enabled()) << "the tries armed";
+    slow.backend.Advance(60000);
+    EXPECT_EQ(slow.system.icons.size(), 1u);
+    EXPECT_FALSE(slow.form1().TimerIcon.Enabled());
+
     ProgramFixture off;
     off.system.files[kPath] =
         "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
@@ -269,4 +282,45 @@ TEST_F(Tray, AnAddTheShellRefusesOrAnswersTooLateIsTriedAgainForAMinute) {
     removed.backend.Advance(60000);
     EXPECT_TRUE(removed.system.icons.empty());
     EXPECT_EQ(count(removed, "NIM_ADD"), 1u);
+}
+
+TEST_F(Tray, TheSessionsNoticesAreAskedForAfterTheIconAndAgainWhileTheServiceIsNotUp) {
+    // What tells of the session costs the start a library: asked once the
+    // icon is there. At logon the session service may not be up yet
+    // (RPC_S_INVALID_BINDING): asked again from later ticks, once a
+    // second, for about a minute, without a word.
+    struct Case {
+        const char* what;
+        int refusals;
+        uint32_t error;
+        int asks;  // over two minutes
+        bool hears;
+    } cases[] = {
+        {"taken at once", 0, 0, 1, true},
+        {"the service up after five seconds", 5, 1702, 6, true},
+        {"the service never up: a minute of tries", 1000, 1702, 61, false},
+        {"refused otherwise: not asked again", 1000, 5, 1, false},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        int asks = 0;
+        size_t iconAddsFirst = 0;
+        f.backend.onListenForSession = [&]() -> uint32_t {
+            if (asks++ == 0) iconAddsFirst = f.system.Calls("Shell_NotifyIcon(NIM_ADD").size();
+            return asks <= c.refusals ? c.error : 0u;
+        };
+        f.Start();
+        EXPECT_EQ(asks, 1) << c.what;
+        EXPECT_EQ(iconAddsFirst, 1u) << "after the icon: " << c.what;
+        f.backend.Advance(120000);
+        EXPECT_EQ(asks, c.asks) << c.what;
+        EXPECT_EQ(f.backend.HearsSessionNotices(), c.hears) << c.what;
+        EXPECT_TRUE(f.backend.MessageBoxes().empty()) << c.what;
+    }
+
+    // No icon wanted: asked all the same, at the end of start-up.
+    ProgramFixture off;
+    off.system.files[kPath] = "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
+    off.Start();
+    EXPECT_TRUE(off.backend.AskedForSessionNotices());
 }
