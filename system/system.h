@@ -66,8 +66,8 @@ public:
 
     // shell32
     virtual bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) = 0;
-    // The same call with the second-version record (cbSize 488).
-    virtual bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) = 0;
+    // Shell_NotifyIconW with the second-version record (cbSize 936).
+    virtual bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) = 0;
 
     // user32: lets a registered message (the shell's broadcasts) reach the
     // window from processes of a lower integrity level, as an elevated copy

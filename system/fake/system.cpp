@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include "system/text16.h"
@@ -385,16 +386,21 @@ bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) 
     return false;
 }
 
-bool FakeSystem::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) {
+bool FakeSystem::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) {
     largeIconCalls.push_back(*data);
     log.push_back("Shell_NotifyIcon(" + NimName(message) + ", " + Hex(data->hWnd) + ", " + std::to_string(data->uID) +
                   ", " + std::to_string(data->cbSize) + " bytes)");
     // Only the balloon is imitated: a modify of an icon that is there.
     bool present = icons.count(std::make_pair(data->hWnd, data->uID)) > 0;
-    if (message != kNimModify || !present || data->cbSize != sizeof(NotifyIconDataV2A)) return false;
+    if (message != kNimModify || !present || data->cbSize != sizeof(NotifyIconDataV2W)) return false;
+    auto text = [](const char16_t* s, size_t size) {
+        size_t n = 0;
+        while (n < size && s[n] != 0) ++n;
+        return std::u16string(s, n);
+    };
     if (data->uFlags & kNifInfo)
-        balloons.emplace_back(std::string(data->szInfoTitle, strnlen(data->szInfoTitle, sizeof data->szInfoTitle)),
-                              std::string(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo)));
+        balloons.emplace_back(text(data->szInfoTitle, std::size(data->szInfoTitle)),
+                              text(data->szInfo, std::size(data->szInfo)));
     return true;
 }
 

@@ -45,7 +45,7 @@ public:
     long QueryRegValue(Handle key, const char* valueName) override;
     long CloseRegKey(Handle key) override;
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
-    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) override;
+    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     bool ProcessSession(uint32_t processId, uint32_t* session) override;
     uint32_t CurrentProcessId() override;
@@ -217,9 +217,9 @@ public:
     // Icons present: (window, id).
     std::set<std::pair<Handle, uint32_t>> icons;
     std::vector<NotifyIconDataA> iconCalls;
-    std::vector<NotifyIconDataV2A> largeIconCalls;
+    std::vector<NotifyIconDataV2W> largeIconCalls;
     // Balloons the notification area showed: (title, text).
-    std::vector<std::pair<std::string, std::string>> balloons;
+    std::vector<std::pair<std::u16string, std::u16string>> balloons;
     // Lines of the log that start with the prefix.
     std::vector<std::string> Calls(const std::string& prefix) const;
     void ClearLog() { log.clear(); }

@@ -21,11 +21,11 @@ static_assert(sizeof(PROCESSENTRY32) == sizeof(ProcessEntry32), "ANSI PROCESSENT
 static_assert(offsetof(PROCESSENTRY32, szExeFile) == offsetof(ProcessEntry32, szExeFile), "szExeFile offset");
 static_assert(NOTIFYICONDATAA_V1_SIZE == sizeof(NotifyIconDataA), "first-version NOTIFYICONDATAA");
 static_assert(offsetof(NOTIFYICONDATAA, szTip) == offsetof(NotifyIconDataA, szTip), "szTip offset");
-static_assert(NOTIFYICONDATAA_V2_SIZE == sizeof(NotifyIconDataV2A), "second-version NOTIFYICONDATAA");
-static_assert(offsetof(NOTIFYICONDATAA, szInfo) == offsetof(NotifyIconDataV2A, szInfo), "szInfo offset");
-static_assert(offsetof(NOTIFYICONDATAA, szInfoTitle) == offsetof(NotifyIconDataV2A, szInfoTitle),
+static_assert(NOTIFYICONDATAW_V2_SIZE == sizeof(NotifyIconDataV2W), "second-version NOTIFYICONDATAW");
+static_assert(offsetof(NOTIFYICONDATAW, szInfo) == offsetof(NotifyIconDataV2W, szInfo), "szInfo offset");
+static_assert(offsetof(NOTIFYICONDATAW, szInfoTitle) == offsetof(NotifyIconDataV2W, szInfoTitle),
               "szInfoTitle offset");
-static_assert(offsetof(NOTIFYICONDATAA, dwInfoFlags) == offsetof(NotifyIconDataV2A, dwInfoFlags),
+static_assert(offsetof(NOTIFYICONDATAW, dwInfoFlags) == offsetof(NotifyIconDataV2W, dwInfoFlags),
               "dwInfoFlags offset");
 static_assert(sizeof(HANDLE) == sizeof(Handle), "32-bit handles");
 
@@ -134,26 +134,26 @@ long Win32System::CloseRegKey(Handle key) { return ::RegCloseKey(Key(key)); }
 
 namespace {
 
-// The program's records are the first versions of the platform's; the rest
-// of the current struct stays zero and cbSize tells the shell which it is.
-template <class Record>
-bool NotifyIconWith(uint32_t message, const Record* data) {
-    if (!data) return ::Shell_NotifyIconA(message, nullptr) != FALSE;
-    static_assert(sizeof(Record) <= sizeof(NOTIFYICONDATAA), "a record the shell knows");
-    NOTIFYICONDATAA native;
+// The program's records are early versions of the platform's; the rest of
+// the current struct stays zero and cbSize tells the shell which it is.
+template <class Native, class Record, class Call>
+bool NotifyIconWith(uint32_t message, const Record* data, Call call) {
+    if (!data) return call(message, nullptr) != FALSE;
+    static_assert(sizeof(Record) <= sizeof(Native), "a record the shell knows");
+    Native native;
     std::memset(&native, 0, sizeof native);
     std::memcpy(&native, data, sizeof *data);
-    return ::Shell_NotifyIconA(message, &native) != FALSE;
+    return call(message, &native) != FALSE;
 }
 
 }  // namespace
 
 bool Win32System::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
-    return NotifyIconWith(message, data);
+    return NotifyIconWith<NOTIFYICONDATAA>(message, data, ::Shell_NotifyIconA);
 }
 
-bool Win32System::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) {
-    return NotifyIconWith(message, data);
+bool Win32System::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) {
+    return NotifyIconWith<NOTIFYICONDATAW>(message, data, ::Shell_NotifyIconW);
 }
 
 bool AllowMessageWith(MessageFilterExFn filterEx, MessageFilterFn filter, HWND window, UINT message) {

@@ -16,8 +16,9 @@
 //   shell32   SHGetFolderPathW
 //   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExW (REG_SZ in UTF-16),
 //             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey
-//   shell32   Shell_NotifyIconA (88-byte first-version record; the 488-byte
-//             second version for the balloon)
+//   shell32   Shell_NotifyIconA (88-byte first-version record), and
+//             Shell_NotifyIconW for the balloon (936-byte second version,
+//             its texts in UTF-16)
 //   user32    ChangeWindowMessageFilterEx, else ChangeWindowMessageFilter
 //             (looked up at run time; XP has neither, nor the filter)
 //   winmm     timeBeginPeriod, timeEndPeriod (loaded on first use, from the
@@ -79,7 +80,7 @@ public:
     long CloseRegKey(Handle key) override;
 
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
-    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) override;
+    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;
 
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     bool ProcessSession(uint32_t processId, uint32_t* session) override;

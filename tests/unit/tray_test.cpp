@@ -48,8 +48,8 @@ TEST_F(Tray, TheFirstStartAloneShowsTheWelcomeBalloonAfterTheAdd) {
     ASSERT_EQ(system.iconCalls.size(), 1u);
     EXPECT_EQ(system.iconCalls[0].cbSize, 88u);
     ASSERT_EQ(system.largeIconCalls.size(), 1u);
-    const sys::NotifyIconDataV2A& b = system.largeIconCalls[0];
-    EXPECT_EQ(b.cbSize, 488u);
+    const sys::NotifyIconDataV2W& b = system.largeIconCalls[0];
+    EXPECT_EQ(b.cbSize, 936u) << "the wide call's record";
     EXPECT_EQ(b.hWnd, form1().Pichook.hWnd());
     EXPECT_EQ(b.uID, 1u);
     EXPECT_EQ(b.uFlags, 0x10u);  // the balloon only: icon, tip and callback stay
@@ -57,13 +57,15 @@ TEST_F(Tray, TheFirstStartAloneShowsTheWelcomeBalloonAfterTheAdd) {
     EXPECT_EQ(b.dwInfoFlags & 0x80u, 0x80u) << "held back in quiet time and Focus assist";
     EXPECT_GE(b.uTimeout, 10000u);  // the least Windows XP keeps a balloon
     ASSERT_EQ(system.balloons.size(), 1u);
-    EXPECT_EQ(system.balloons[0].first, "Talvora");
-    const std::string& text = system.balloons[0].second;
-    EXPECT_NE(text.find("esquina inferior derecha"), std::string::npos) << text;
-    EXPECT_NE(text.find("icono"), std::string::npos) << text;
-    EXPECT_NE(text.find("opciones"), std::string::npos) << text;
-    EXPECT_LT(text.size(), sizeof b.szInfo);
-    for (unsigned char ch : text) EXPECT_LT(ch, 0x80u) << "the same in every ANSI code page: " << text;
+    EXPECT_EQ(system.balloons[0].first, u"Talvora");
+    const std::u16string& text = system.balloons[0].second;
+    EXPECT_NE(text.find(u"esquina inferior derecha"), std::u16string::npos);
+    EXPECT_NE(text.find(u"icono"), std::u16string::npos);
+    EXPECT_NE(text.find(u"opciones"), std::u16string::npos);
+    // Its accents in UTF-16, whatever the code page; to "t\u00fa".
+    EXPECT_NE(text.find(u"lleva el puntero all\u00ed y aparezco"), std::u16string::npos);
+    EXPECT_NE(text.find(u"Haz doble clic"), std::u16string::npos);
+    EXPECT_LT(text.size(), std::size(b.szInfo));
 
     // The next start finds the file the first one wrote: no balloon.
     ProgramFixture later;
