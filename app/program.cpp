@@ -41,6 +41,9 @@ void Program::Start() {
     // The start-up window has its native window from the start, placed
     // and hidden, as any program's main window does.
     form1.Get().Realize(false);
+    // Only once the icon is there (or the panel waits without one): what
+    // tells of the session costs the start a library.
+    runtime.ListenForPresence();
 }
 
 locator::Result Program::Locate(locator::Mode mode, settings::Purpose purpose) {

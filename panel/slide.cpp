@@ -16,19 +16,6 @@ void PlaceTop(Form1& form, float screenHeight) {
     form.SetTop(static_cast<float>(static_cast<int64_t>(form.PanelBaseTop) - kStartOffset));
 }
 
-// The corner monitor's right and bottom edges in twips, without its work
-// area: what placing and sliding out need.
-Corner Edges(const tk::Runtime& runtime) {
-    tk::ScreenMetrics m = runtime.Screen();
-    tk::PixelRect b = CornerMonitor(m.monitors).bounds;
-    Corner corner;
-    corner.bottom = tk::PixelsToTwips(b.bottom, m.twipsPerPixelY);
-    corner.monitor = b;
-    corner.right = tk::PixelsToTwips(b.right, m.twipsPerPixelX);
-    corner.workRight = corner.right;
-    return corner;
-}
-
 // A mouse button held: a drag (a window's size, a file, a selection)
 // that has reached the corner.
 bool ButtonHeld(sys::System& system) {
@@ -49,7 +36,7 @@ bool ButtonHeld(sys::System& system) {
 bool HeldBack(Form1& form, const Corner& corner, float screenWidth, bool changesNothing) {
     bool inView = form.PanelLeftValue() < screenWidth && !form.Timer3.Enabled();
     if (!inView && ButtonHeld(form.system)) return true;
-    return form.FullScreen.Ask(form, corner.monitor, changesNothing);
+    return form.FullScreen.Ask(form, corner.monitor, form.CursorPos, changesNothing);
 }
 
 }  // namespace
@@ -80,55 +67,96 @@ Corner FindCorner(const tk::Runtime& runtime) {
     return corner;
 }
 
-bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect& monitor) {
-    uint32_t state = 0;
-    if (system.UserNotificationState(&state) &&
-        (state == sys::kQunsBusy || state == sys::kQunsRunningD3dFullScreen || state == sys::kQunsPresentationMode))
-        return true;
-    sys::Handle front = system.ForegroundWindow();
-    // Asked even while the panel reads as active: a program that has just
-    // taken the foreground (a game starting) may not have been told to this
-    // thread yet, and a raise then would take the foreground back from it.
-    // A click on the desktop makes its window the foreground one, and it
-    // covers the monitor without a caption; under Wine it is often the
-    // foreground window.
-    if (front == 0 || front == own || front == system.DesktopWindow()) return false;
-    // A maximized window keeps its caption: the corner works over it.
-    if ((system.WindowStyle(front) & sys::kWsCaption) == sys::kWsCaption) return false;
-    sys::Rect r;
-    if (!system.WindowRect(front, &r)) return false;
-    if (r.left > monitor.left || r.top > monitor.top || r.right < monitor.right || r.bottom < monitor.bottom)
-        return false;
-    // The shell's own desktop windows cover it so too.
-    if (front == system.ShellWindow()) return false;
-    char name[32] = {};
-    system.ClassName(front, name, sizeof name);
-    std::string cls(name);
-    return cls != "Progman" && cls != "WorkerW";
+namespace {
+
+// At most this many windows are looked at below one the user cannot see,
+// should the Z-order hold many such at the corner.
+constexpr int kMostWindowsLookedAt = 32;
+
+bool Contains(const sys::Rect& r, sys::Point at) {
+    return at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom;
 }
 
-bool KeptFullScreen::Ask(Form1& form, const tk::PixelRect& monitor, bool changesNothing) {
-    Seen now{form.Visible(), form.Active(), form.Left(), form.Top(), form.Width(), form.Height(), monitor};
-    if (!(now == seen_)) answer_.Drop();
-    seen_ = now;
+// The next window below `window` that lies over the point; 0 for none.
+sys::Handle NextAt(sys::System& system, sys::Handle window, sys::Point at) {
+    for (sys::Handle h = system.WindowBelow(window); h != 0; h = system.WindowBelow(h)) {
+        sys::Rect r;
+        if (system.WindowRect(h, &r) && Contains(r, at)) return h;
+    }
+    return 0;
+}
+
+// Neither seen nor clicked there, whatever it covers: a click goes through
+// it, or it never takes the activation as a layered sheet over the screen
+// (an overlay drawn by the graphics driver's own tools).
+bool PassedThrough(uint32_t exStyle) {
+    return (exStyle & sys::kWsExTransparent) != 0 ||
+           ((exStyle & sys::kWsExLayered) != 0 && (exStyle & sys::kWsExNoActivate) != 0);
+}
+
+}  // namespace
+
+bool FullScreenAt(sys::System& system, sys::Handle own, const tk::PixelRect& monitor, sys::Point at) {
+    uint32_t state = 0;
+    if (system.UserNotificationState(&state) &&
+        (state == sys::kQunsRunningD3dFullScreen || state == sys::kQunsPresentationMode))
+        return true;
+    sys::Handle desktop = system.DesktopWindow();
+    sys::Handle h = system.WindowAtPoint(at);
+    // A click on the desktop makes its window the one at every point no
+    // other covers; under Wine it often is.
+    if (h == 0 || h == desktop) return false;
+    h = system.RootWindow(h);
+    for (int looked = 0; h != 0 && h != desktop && looked < kMostWindowsLookedAt;
+         ++looked, h = NextAt(system, h, at)) {
+        // The panel over the corner shows what lies below it.
+        if (h == own) continue;
+        uint32_t style = system.WindowStyle(h);
+        if ((style & sys::kWsVisible) == 0) continue;
+        if (PassedThrough(system.WindowExStyle(h))) continue;
+        // A maximized window covers the monitor only where the taskbar
+        // hides or stands elsewhere, caption or not (programs that draw
+        // their own title bar): the corner works over it.
+        if ((style & sys::kWsCaption) == sys::kWsCaption || (style & sys::kWsMaximize) != 0) return false;
+        sys::Rect r;
+        if (!system.WindowRect(h, &r)) return false;
+        if (r.left > monitor.left || r.top > monitor.top || r.right < monitor.right || r.bottom < monitor.bottom)
+            return false;
+        // The shell's own desktop windows cover it so too.
+        if (h == system.ShellWindow()) return false;
+        char name[32] = {};
+        system.ClassName(h, name, sizeof name);
+        std::string cls(name);
+        if (cls == "Progman" || cls == "WorkerW") return false;
+        // Drawn nowhere (on another virtual desktop): the one below counts.
+        if (system.WindowCloaked(h)) continue;
+        return true;
+    }
+    return false;
+}
+
+bool KeptFullScreen::Ask(Form1& form, const tk::PixelRect& monitor, sys::Point at, bool changesNothing) {
+    if (!(monitor == monitor_)) answer_.Drop();
+    monitor_ = monitor;
     bool asked = false;
-    auto ask = [&form, &monitor, &asked] {
+    auto ask = [&form, &monitor, at, &asked] {
         asked = true;
-        return FullScreenInFront(form.system, form.hWnd(), monitor);
+        return FullScreenAt(form.system, form.hWnd(), monitor, at);
     };
     double t = form.GetRuntime().NowMs();
-    bool fullScreen = answer_.Get(t, ask);
+    uint64_t changes = form.Changes();
+    bool fullScreen = answer_.Get(t, changes, ask);
     // A kept "no" lets the panel come up over whatever went full screen
     // since: only a poll that changes nothing rests on it.
     if (!fullScreen && !changesNothing && !asked) {
         answer_.Drop();
-        fullScreen = answer_.Get(t, ask);
+        fullScreen = answer_.Get(t, changes, ask);
     }
     return fullScreen;
 }
 
 void Place(Form1& form) {
-    Corner corner = Edges(form.GetRuntime());
+    Corner corner = FindCorner(form.GetRuntime());
     form.PanelLeft = corner.right;
     form.PlacedScreenWidth = *form.PanelLeft;
     float screenHeight = corner.bottom;
@@ -159,10 +187,13 @@ void Poll(Form1& form) {
     bool placed = form.PlacedScreenHeight > 0;
     if (placed && h != form.PlacedScreenHeight) PlaceTop(form, h);
     // One whose right edge moved left (a monitor on the right removed)
-    // would leave a panel beyond it as many slide-in steps away: it waits
-    // at the new edge instead.
+    // would leave a panel beyond it as many slide-in steps away, and one
+    // whose edge moved right (a monitor added, a higher resolution) a
+    // parked panel in view, sliding out across the new strip: it waits at
+    // the new edge instead. One sliding goes on from where it is.
     if (placed && w != form.PlacedScreenWidth) {
-        if (w < form.PlacedScreenWidth && *form.PanelLeft > w) {
+        bool parked = *form.PanelLeft >= form.PlacedScreenWidth && !form.Timer2.Enabled() && !form.Timer3.Enabled();
+        if ((w < form.PlacedScreenWidth && *form.PanelLeft > w) || (w > form.PlacedScreenWidth && parked)) {
             form.PanelLeft = w;
             form.SetLeft(w);
         }
@@ -204,7 +235,7 @@ void SlideInStep(Form1& form) {
 }
 
 void SlideOutStep(Form1& form) {
-    float w = Edges(form.GetRuntime()).right;
+    float w = FindCorner(form.GetRuntime()).right;
     // A slide-in armed by the poll stops the slide-out at its next tick
     // (after this one step): a pointer back in the corner wins.
     if (form.Timer2.Enabled()) form.Timer3.SetEnabled(false);

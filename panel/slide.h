@@ -49,49 +49,49 @@ struct Corner {
 // of all, the one with the greatest right edge, and among those the one
 // with the greatest bottom. With no monitor listed, a 1024 x 768 one at 0, 0.
 tk::Monitor CornerMonitor(const std::vector<tk::Monitor>& monitors);
-// The corner's screen as the toolkit lists the monitors now.
+// The corner's screen as the toolkit lists the monitors now: what
+// placing, polling and sliding go by.
 Corner FindCorner(const tk::Runtime& runtime);
 
 // Whether the pointer (pixels) is in the corner for a panel of the given
 // outer size (twips), at the given factors.
 bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, float formW, float formH);
 
-// Whether the foreground window is a full-screen program's on the monitor
-// (pixels): no caption and covering the whole monitor, and neither the
-// desktop nor the shell's own desktop windows nor `own`; or, where the
-// shell tells (Vista on), a full-screen, Direct3D or presentation state.
-// The checks go cheapest first (under Wine each read of another program's
-// window is a round trip to its server; the desktop's handle costs none),
-// the class name last, only once all else says full screen.
-bool FullScreenInFront(sys::System& system, sys::Handle own, const tk::PixelRect& monitor);
+// Whether a full-screen program is what the user sees at the point (the
+// pointer, in the corner) of the monitor (pixels): the topmost window
+// there other than `own` and the windows the user can neither see nor
+// click (hidden, cloaked, click-through, or a layered one that never takes
+// the activation: a graphics vendor's overlay over the whole monitor),
+// caption-less, not maximized, covering the whole monitor, and neither the
+// desktop nor the shell's own desktop windows; or, where the shell tells
+// (Vista on), a Direct3D full screen or presentation mode. The shell's
+// "busy" alone never counts: it is said for the whole session, whatever
+// monitor the program is on, and stays so for good on some machines.
+// Whichever window has the foreground does not count either: a video may
+// play full screen on the corner's monitor while the user types on the
+// other one. The checks go cheapest first (under Wine each read of
+// another program's window is a round trip to its server; the desktop's
+// handle costs none), the class name and the cloaking last, only once all
+// else says full screen.
+bool FullScreenAt(sys::System& system, sys::Handle own, const tk::PixelRect& monitor, sys::Point at);
 
-// FullScreenInFront as the poll asks it, at every poll while the pointer is
-// in the corner. The answer is kept for kKeptMs at most, and forgotten at
-// once when the panel moves, shows, hides or changes activation (a program
-// that comes to the front takes the activation from an active panel) or
-// the corner's monitor changes. A kept "full screen" only holds the panel
-// back a little longer; a kept "no" serves only a poll that changes
-// nothing (the panel docked, shown, active, nothing over it): one that
-// would raise, show or bring in the panel asks afresh, so nothing comes
-// up over a program that has just gone full screen.
+// FullScreenAt as the poll asks it, at every poll while the pointer is in
+// the corner. The answer is kept for kKeptMs at most, and forgotten at
+// once when the panel's count of changes moves (it moves, shows, hides or
+// changes activation: a program that comes to the front takes the
+// activation from an active panel) or the corner's monitor changes. A
+// kept "full screen" only holds the panel back a little longer; a kept
+// "no" serves only a poll that changes nothing (the panel docked, shown,
+// active, nothing over it): one that would raise, show or bring in the
+// panel asks afresh, so nothing comes up over a program that has just
+// gone full screen.
 class KeptFullScreen {
 public:
-    bool Ask(Form1& form, const tk::PixelRect& monitor, bool changesNothing);
+    bool Ask(Form1& form, const tk::PixelRect& monitor, sys::Point at, bool changesNothing);
 
 private:
-    // The panel's own state when the answer was taken: cheap reads.
-    struct Seen {
-        bool visible = false;
-        bool active = false;
-        float left = 0, top = 0, width = 0, height = 0;
-        tk::PixelRect monitor;
-        bool operator==(const Seen& o) const {
-            return visible == o.visible && active == o.active && left == o.left && top == o.top &&
-                   width == o.width && height == o.height && monitor == o.monitor;
-        }
-    };
     tk::Kept<bool> answer_;
-    Seen seen_;
+    tk::PixelRect monitor_;
 };
 
 }  // namespace slide

@@ -57,24 +57,25 @@ struct NotifyIconDataA {
 };
 static_assert(sizeof(NotifyIconDataA) == 88, "NOTIFYICONDATA is 88 bytes");
 
-// NOTIFYICONDATA, ANSI, second version (Windows 2000 and XP): the larger
-// record of the same call, which carries a balloon.
-struct NotifyIconDataV2A {
+// NOTIFYICONDATAW, second version (Windows 2000 and XP): the larger
+// record, which carries a balloon, its texts in UTF-16 whatever the code
+// page.
+struct NotifyIconDataV2W {
     uint32_t cbSize;
     Handle hWnd;
     uint32_t uID;
     uint32_t uFlags;
     uint32_t uCallbackMessage;
     Handle hIcon;
-    char szTip[128];
+    char16_t szTip[128];
     uint32_t dwState;
     uint32_t dwStateMask;
-    char szInfo[256];
+    char16_t szInfo[256];
     uint32_t uTimeout;  // a union with uVersion
-    char szInfoTitle[64];
+    char16_t szInfoTitle[64];
     uint32_t dwInfoFlags;
 };
-static_assert(sizeof(NotifyIconDataV2A) == 488, "second-version NOTIFYICONDATA is 488 bytes");
+static_assert(sizeof(NotifyIconDataV2W) == 936, "second-version NOTIFYICONDATAW is 936 bytes");
 
 constexpr uint32_t kTh32csSnapProcess = 2;
 
@@ -90,6 +91,12 @@ constexpr uint32_t kNiifRespectQuietTime = 0x80;
 // Window styles, virtual keys and the shell's notification states that
 // the hot corner looks at.
 constexpr uint32_t kWsCaption = 0x00C00000u;  // WS_BORDER | WS_DLGFRAME
+constexpr uint32_t kWsVisible = 0x10000000u;
+constexpr uint32_t kWsMaximize = 0x01000000u;
+constexpr uint32_t kWsExTransparent = 0x00000020u;
+constexpr uint32_t kWsExToolWindow = 0x00000080u;
+constexpr uint32_t kWsExLayered = 0x00080000u;
+constexpr uint32_t kWsExNoActivate = 0x08000000u;
 constexpr int32_t kVkLButton = 0x01;
 constexpr int32_t kVkRButton = 0x02;
 constexpr int32_t kVkMButton = 0x04;

@@ -66,8 +66,8 @@ public:
 
     // shell32
     virtual bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) = 0;
-    // The same call with the second-version record (cbSize 488).
-    virtual bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) = 0;
+    // Shell_NotifyIconW with the second-version record (cbSize 936).
+    virtual bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) = 0;
 
     // user32: lets a registered message (the shell's broadcasts) reach the
     // window from processes of a lower integrity level, as an elevated copy
@@ -134,12 +134,26 @@ public:
     // with it, it writes over `to` in place, unless that one is read-only.
     virtual bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) = 0;
 
-    // --- user32 and shell32: what the hot corner asks of other programs'
-    // windows and of the mouse, only while the pointer is in the corner.
-    // GetForegroundWindow: 0 when none is.
-    virtual Handle ForegroundWindow() = 0;
-    // GetWindowLongA(GWL_STYLE); 0 for a window that is gone.
+    // --- user32, dwmapi and shell32: what the hot corner asks of other
+    // programs' windows and of the mouse, only while the pointer is in the
+    // corner.
+    // WindowFromPoint: the window the user would click at that point in
+    // screen pixels (a layered window by its own hit-testing), the
+    // desktop's where no other is.
+    virtual Handle WindowAtPoint(Point at) = 0;
+    // GetAncestor(GA_ROOT): the top-level window a child belongs to.
+    virtual Handle RootWindow(Handle window) = 0;
+    // GetWindow(GW_HWNDNEXT): the top-level window right below it in the
+    // Z-order; 0 at the bottom.
+    virtual Handle WindowBelow(Handle window) = 0;
+    // GetWindowLongA(GWL_STYLE) and (GWL_EXSTYLE); 0 for a window that is
+    // gone.
     virtual uint32_t WindowStyle(Handle window) = 0;
+    virtual uint32_t WindowExStyle(Handle window) = 0;
+    // DwmGetWindowAttribute(DWMWA_CLOAKED), looked up at run time (Windows
+    // 8 on: on another virtual desktop, a suspended app): drawn nowhere.
+    // False where the platform cannot tell.
+    virtual bool WindowCloaked(Handle window) = 0;
     // GetWindowRect, in screen pixels.
     virtual bool WindowRect(Handle window, Rect* rect) = 0;
     // GetClassNameA into `buffer` of `size` characters; its length, 0 on

@@ -119,6 +119,12 @@ public:
     virtual void SetTaskVisible(bool visible) = 0;
     // Where the shell's "TaskbarCreated" arrives, and its message number.
     virtual Broadcast TaskbarCreatedBroadcast() const = 0;
+    // Asks for the notices that tell whether anyone can use the session
+    // (locked, disconnected, the display off), once, when start-up has
+    // shown what the user waits for; until then the timers run in any case.
+    // A session service not up yet is asked again from later ticks
+    // (SessionListening).
+    virtual void ListenForPresence() = 0;
 
     // A handler let an exception out of Runtime::Dispatch (called from
     // inside its catch block). The headless backend rethrows it to the

@@ -166,6 +166,7 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height) {
     float ty = runtime_.TwipsPerPixelY();
     bounds_ = Rect{PixelsToTwips(TwipsToPixels(left, tx), tx), PixelsToTwips(TwipsToPixels(top, ty), ty),
                    PixelsToTwips(TwipsToPixels(width, tx), tx), PixelsToTwips(TwipsToPixels(height, ty), ty)};
+    NoteChange();
     if (peer_) peer_->Sync(Prop::Bounds);
 }
 
@@ -180,6 +181,7 @@ void Form::SetVisible(bool visible) {
     if (visible) Realize(true);
     visible_ = visible;
     if (!visible) active_ = false;
+    NoteChange();
     if (peer_) peer_->Sync(Prop::Visible);
 }
 

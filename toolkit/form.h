@@ -119,7 +119,16 @@ public:
     // Whether the platform says this is the active window. Kept by the
     // backend; the program only reads it.
     bool Active() const { return active_; }
-    void SetActiveFromPlatform(bool active) { active_ = active; }
+    void SetActiveFromPlatform(bool active) {
+        if (active != active_) NoteChange();
+        active_ = active;
+    }
+    // Counts every move, show, hide and change of activation of this
+    // window, the toolkit's own and those the backend is told of (a raise
+    // by anyone): an answer kept about the window holds only while the
+    // count it was taken at stands.
+    uint64_t Changes() const { return changes_; }
+    void NoteChange() { ++changes_; }
     // Whether another shown window stands above this one, over part of it,
     // and would go below it on a raise (a topmost one would not), as the
     // platform tells.
@@ -185,6 +194,7 @@ private:
     Rect bounds_;
     bool visible_ = false;
     bool active_ = false;
+    uint64_t changes_ = 0;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<std::unique_ptr<Timer>> timers_;
     std::vector<std::unique_ptr<Menu>> menus_;

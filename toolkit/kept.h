@@ -5,6 +5,7 @@
 // limit follows what changes without a notice.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 namespace tk {
@@ -28,12 +29,20 @@ public:
         }
         return *value_;
     }
+    // The same for an answer about a window: asked again too once its
+    // count of changes (Form::Changes) is not the one it was taken at.
+    template <class Ask>
+    const T& Get(double nowMs, uint64_t changes, Ask ask) {
+        if (changes != changes_) value_.reset();
+        changes_ = changes;
+        return Get(nowMs, ask);
+    }
     void Drop() { value_.reset(); }
-    bool Known() const { return value_.has_value(); }
 
 private:
     double limit_;
     double since_ = 0;
+    uint64_t changes_ = 0;
     std::optional<T> value_;
 };
 

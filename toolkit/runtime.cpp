@@ -46,6 +46,8 @@ int Runtime::MsgBox(const std::string& prompt, int buttons, const std::optional<
 
 Broadcast Runtime::TaskbarCreatedBroadcast() const { return backend_.TaskbarCreatedBroadcast(); }
 
+void Runtime::ListenForPresence() { backend_.ListenForPresence(); }
+
 void Runtime::SetTaskVisible(bool visible) {
     taskVisible_ = visible;
     backend_.SetTaskVisible(visible);

@@ -62,6 +62,8 @@ public:
     std::function<void()> onTaskbarCreated;
     // The window and the registered message that bring onTaskbarCreated.
     Broadcast TaskbarCreatedBroadcast() const;
+    // Backend::ListenForPresence.
+    void ListenForPresence();
 
     // Ends the program at once: no further handler runs.
     [[noreturn]] void End();

@@ -1,6 +1,8 @@
 #include "tray/tray.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "toolkit/toolkit.h"
@@ -8,13 +10,12 @@
 namespace tray {
 
 const char* const kTip = "Thanks Moxi!";
-const char* const kWelcomeTitle = "Talvora";
-// Plain ASCII: the call is ANSI, and these letters are the same in every
-// code page. Said as the program's other texts say things: in its own
-// voice, to "tu".
-const char* const kWelcomeText =
-    "Estoy en la esquina inferior derecha de la pantalla: lleva el puntero alli y aparezco para abrir o "
-    "cerrar la bandeja del CD. Haz doble clic en este icono para ver las opciones.";
+const char16_t* const kWelcomeTitle = u"Talvora";
+// In UTF-16 through the wide call, so its accents show on any code page.
+// Said as the program's other texts say things: in its own voice, to "t\u00fa".
+const char16_t* const kWelcomeText =
+    u"Estoy en la esquina inferior derecha de la pantalla: lleva el puntero all\u00ed y aparezco para abrir o "
+    u"cerrar la bandeja del CD. Haz doble clic en este icono para ver las opciones.";
 
 sys::NotifyIconDataA TrayIconData::ToRecord() const {
     sys::NotifyIconDataA record{};
@@ -131,13 +132,14 @@ void Icon::ShowWelcome() {
 
 void Icon::Welcome() {
     welcomePending_ = false;
-    sys::NotifyIconDataV2A data{};
+    sys::NotifyIconDataV2W data{};
     data.cbSize = sizeof data;
     data.hWnd = window_();
     data.uID = kIconId;
     data.uFlags = sys::kNifInfo;
-    std::strncpy(data.szInfo, kWelcomeText, sizeof data.szInfo - 1);
-    std::strncpy(data.szInfoTitle, kWelcomeTitle, sizeof data.szInfoTitle - 1);
+    std::u16string text(kWelcomeText), title(kWelcomeTitle);
+    text.copy(data.szInfo, std::size(data.szInfo) - 1);
+    title.copy(data.szInfoTitle, std::size(data.szInfoTitle) - 1);
     data.uTimeout = kWelcomeTimeoutMs;
     data.dwInfoFlags = sys::kNiifInfo | sys::kNiifRespectQuietTime;
     system_.ShellNotifyIconV2(sys::kNimModify, &data);

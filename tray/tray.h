@@ -23,8 +23,8 @@ constexpr uint32_t kCallbackMessage = 512;  // arrives as a mouse move on Pichoo
 constexpr int32_t kDoubleClick = 515;
 constexpr int32_t kRightButtonUp = 517;
 // The balloon of the very first start.
-extern const char* const kWelcomeTitle;  // "Talvora"
-extern const char* const kWelcomeText;   // where the panel is, what the icon opens
+extern const char16_t* const kWelcomeTitle;  // "Talvora"
+extern const char16_t* const kWelcomeText;   // where the panel is, what the icon opens
 // An add the shell refused or did not answer in time (at logon it often
 // is not ready yet) is tried again every 5 s, for a minute.
 constexpr uint32_t kRetryMs = 5000;

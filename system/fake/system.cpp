@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include "system/text16.h"
@@ -385,16 +386,21 @@ bool FakeSystem::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) 
     return false;
 }
 
-bool FakeSystem::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) {
+bool FakeSystem::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) {
     largeIconCalls.push_back(*data);
     log.push_back("Shell_NotifyIcon(" + NimName(message) + ", " + Hex(data->hWnd) + ", " + std::to_string(data->uID) +
                   ", " + std::to_string(data->cbSize) + " bytes)");
     // Only the balloon is imitated: a modify of an icon that is there.
     bool present = icons.count(std::make_pair(data->hWnd, data->uID)) > 0;
-    if (message != kNimModify || !present || data->cbSize != sizeof(NotifyIconDataV2A)) return false;
+    if (message != kNimModify || !present || data->cbSize != sizeof(NotifyIconDataV2W)) return false;
+    auto text = [](const char16_t* s, size_t size) {
+        size_t n = 0;
+        while (n < size && s[n] != 0) ++n;
+        return std::u16string(s, n);
+    };
     if (data->uFlags & kNifInfo)
-        balloons.emplace_back(std::string(data->szInfoTitle, strnlen(data->szInfoTitle, sizeof data->szInfoTitle)),
-                              std::string(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo)));
+        balloons.emplace_back(text(data->szInfoTitle, std::size(data->szInfoTitle)),
+                              text(data->szInfo, std::size(data->szInfo)));
     return true;
 }
 
@@ -706,9 +712,50 @@ long FakeSystem::SetRegValue(Handle key, const char* valueName, uint32_t type, c
 
 // --- other programs' windows and the mouse
 
-Handle FakeSystem::ForegroundWindow() {
-    questions.push_back("GetForegroundWindow()");
-    return foreground;
+std::vector<Handle> FakeSystem::Stack() const {
+    std::vector<Handle> stack;
+    auto add = [this, &stack](Handle h) {
+        if (windows.count(h) && std::find(stack.begin(), stack.end(), h) == stack.end()) stack.push_back(h);
+    };
+    add(foreground);
+    for (Handle h : zOrder) add(h);
+    for (const auto& entry : windows) add(entry.first);
+    return stack;
+}
+
+Handle FakeSystem::WindowAtPoint(Point at) {
+    questions.push_back("WindowFromPoint(" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")");
+    for (Handle h : Stack()) {
+        const Window& w = windows.at(h);
+        bool there = at.x >= w.rect.left && at.x < w.rect.right && at.y >= w.rect.top && at.y < w.rect.bottom;
+        bool passedThrough = (w.exStyle & (kWsExLayered | kWsExTransparent)) == (kWsExLayered | kWsExTransparent);
+        if (there && (w.style & kWsVisible) && !passedThrough) return h;
+    }
+    return desktopWindow;
+}
+
+Handle FakeSystem::RootWindow(Handle window) {
+    questions.push_back("GetAncestor(" + Hex(window) + ", GA_ROOT)");
+    return window;
+}
+
+Handle FakeSystem::WindowBelow(Handle window) {
+    questions.push_back("GetWindow(" + Hex(window) + ", GW_HWNDNEXT)");
+    std::vector<Handle> stack = Stack();
+    auto it = std::find(stack.begin(), stack.end(), window);
+    return it == stack.end() || it + 1 == stack.end() ? 0 : *(it + 1);
+}
+
+uint32_t FakeSystem::WindowExStyle(Handle window) {
+    questions.push_back("GetWindowLong(" + Hex(window) + ", GWL_EXSTYLE)");
+    auto it = windows.find(window);
+    return it == windows.end() ? 0 : it->second.exStyle;
+}
+
+bool FakeSystem::WindowCloaked(Handle window) {
+    questions.push_back("DwmGetWindowAttribute(" + Hex(window) + ", DWMWA_CLOAKED)");
+    auto it = windows.find(window);
+    return it != windows.end() && it->second.cloaked;
 }
 
 uint32_t FakeSystem::WindowStyle(Handle window) {

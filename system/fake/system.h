@@ -45,7 +45,7 @@ public:
     long QueryRegValue(Handle key, const char* valueName) override;
     long CloseRegKey(Handle key) override;
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
-    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) override;
+    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     bool ProcessSession(uint32_t processId, uint32_t* session) override;
     uint32_t CurrentProcessId() override;
@@ -78,8 +78,12 @@ public:
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
-    Handle ForegroundWindow() override;
+    Handle WindowAtPoint(Point at) override;
+    Handle RootWindow(Handle window) override;
+    Handle WindowBelow(Handle window) override;
     uint32_t WindowStyle(Handle window) override;
+    uint32_t WindowExStyle(Handle window) override;
+    bool WindowCloaked(Handle window) override;
     bool WindowRect(Handle window, Rect* rect) override;
     uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
     Handle ShellWindow() override;
@@ -173,12 +177,19 @@ public:
 
     // Other programs' windows as the platform describes them, the one in
     // the foreground (0: none), the shell's desktop window and the desktop.
+    // The Z-order, top first: the foreground window, then those `zOrder`
+    // names, then the rest by handle. At a point, as Windows hit-tests:
+    // the first shown one there that is not both layered and click-through
+    // (a cloaked one too: nothing says Windows passes over it).
     struct Window {
         Rect rect;
         uint32_t style = 0;
         std::string className;
+        uint32_t exStyle = 0;
+        bool cloaked = false;
     };
     std::map<Handle, Window> windows;
+    std::vector<Handle> zOrder;
     Handle foreground = 0;
     Handle shellWindow = 0x20010;
     Handle desktopWindow = 0x20000;
@@ -190,6 +201,8 @@ public:
     // The questions asked of those windows, of the shell and of the keys,
     // in order (they change nothing, so they stay out of the log).
     std::vector<std::string> questions;
+    // The windows top first, as above.
+    std::vector<Handle> Stack() const;
 
     // --- what tests read
     std::vector<std::string> log;
@@ -204,9 +217,9 @@ public:
     // Icons present: (window, id).
     std::set<std::pair<Handle, uint32_t>> icons;
     std::vector<NotifyIconDataA> iconCalls;
-    std::vector<NotifyIconDataV2A> largeIconCalls;
+    std::vector<NotifyIconDataV2W> largeIconCalls;
     // Balloons the notification area showed: (title, text).
-    std::vector<std::pair<std::string, std::string>> balloons;
+    std::vector<std::pair<std::u16string, std::u16string>> balloons;
     // Lines of the log that start with the prefix.
     std::vector<std::string> Calls(const std::string& prefix) const;
     void ClearLog() { log.clear(); }

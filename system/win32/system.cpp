@@ -21,11 +21,11 @@ static_assert(sizeof(PROCESSENTRY32) == sizeof(ProcessEntry32), "ANSI PROCESSENT
 static_assert(offsetof(PROCESSENTRY32, szExeFile) == offsetof(ProcessEntry32, szExeFile), "szExeFile offset");
 static_assert(NOTIFYICONDATAA_V1_SIZE == sizeof(NotifyIconDataA), "first-version NOTIFYICONDATAA");
 static_assert(offsetof(NOTIFYICONDATAA, szTip) == offsetof(NotifyIconDataA, szTip), "szTip offset");
-static_assert(NOTIFYICONDATAA_V2_SIZE == sizeof(NotifyIconDataV2A), "second-version NOTIFYICONDATAA");
-static_assert(offsetof(NOTIFYICONDATAA, szInfo) == offsetof(NotifyIconDataV2A, szInfo), "szInfo offset");
-static_assert(offsetof(NOTIFYICONDATAA, szInfoTitle) == offsetof(NotifyIconDataV2A, szInfoTitle),
+static_assert(NOTIFYICONDATAW_V2_SIZE == sizeof(NotifyIconDataV2W), "second-version NOTIFYICONDATAW");
+static_assert(offsetof(NOTIFYICONDATAW, szInfo) == offsetof(NotifyIconDataV2W, szInfo), "szInfo offset");
+static_assert(offsetof(NOTIFYICONDATAW, szInfoTitle) == offsetof(NotifyIconDataV2W, szInfoTitle),
               "szInfoTitle offset");
-static_assert(offsetof(NOTIFYICONDATAA, dwInfoFlags) == offsetof(NotifyIconDataV2A, dwInfoFlags),
+static_assert(offsetof(NOTIFYICONDATAW, dwInfoFlags) == offsetof(NotifyIconDataV2W, dwInfoFlags),
               "dwInfoFlags offset");
 static_assert(sizeof(HANDLE) == sizeof(Handle), "32-bit handles");
 
@@ -134,26 +134,26 @@ long Win32System::CloseRegKey(Handle key) { return ::RegCloseKey(Key(key)); }
 
 namespace {
 
-// The program's records are the first versions of the platform's; the rest
-// of the current struct stays zero and cbSize tells the shell which it is.
-template <class Record>
-bool NotifyIconWith(uint32_t message, const Record* data) {
-    if (!data) return ::Shell_NotifyIconA(message, nullptr) != FALSE;
-    static_assert(sizeof(Record) <= sizeof(NOTIFYICONDATAA), "a record the shell knows");
-    NOTIFYICONDATAA native;
+// The program's records are early versions of the platform's; the rest of
+// the current struct stays zero and cbSize tells the shell which it is.
+template <class Native, class Record, class Call>
+bool NotifyIconWith(uint32_t message, const Record* data, Call call) {
+    if (!data) return call(message, nullptr) != FALSE;
+    static_assert(sizeof(Record) <= sizeof(Native), "a record the shell knows");
+    Native native;
     std::memset(&native, 0, sizeof native);
     std::memcpy(&native, data, sizeof *data);
-    return ::Shell_NotifyIconA(message, &native) != FALSE;
+    return call(message, &native) != FALSE;
 }
 
 }  // namespace
 
 bool Win32System::ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) {
-    return NotifyIconWith(message, data);
+    return NotifyIconWith<NOTIFYICONDATAA>(message, data, ::Shell_NotifyIconA);
 }
 
-bool Win32System::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) {
-    return NotifyIconWith(message, data);
+bool Win32System::ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) {
+    return NotifyIconWith<NOTIFYICONDATAW>(message, data, ::Shell_NotifyIconW);
 }
 
 bool AllowMessageWith(MessageFilterExFn filterEx, MessageFilterFn filter, HWND window, UINT message) {
@@ -460,10 +460,31 @@ void Win32System::RestrictLibrarySearch() { win::RestrictLibrarySearch(); }
 
 // --- other programs' windows and the mouse, for the hot corner
 
-Handle Win32System::ForegroundWindow() { return Of(::GetForegroundWindow()); }
+Handle Win32System::WindowAtPoint(Point at) { return Of(::WindowFromPoint(POINT{at.x, at.y})); }
+
+Handle Win32System::RootWindow(Handle window) { return Of(::GetAncestor(As<HWND>(window), GA_ROOT)); }
+
+Handle Win32System::WindowBelow(Handle window) { return Of(::GetWindow(As<HWND>(window), GW_HWNDNEXT)); }
 
 uint32_t Win32System::WindowStyle(Handle window) {
     return static_cast<uint32_t>(::GetWindowLongA(As<HWND>(window), GWL_STYLE));
+}
+
+uint32_t Win32System::WindowExStyle(Handle window) {
+    return static_cast<uint32_t>(::GetWindowLongA(As<HWND>(window), GWL_EXSTYLE));
+}
+
+bool Win32System::WindowCloaked(Handle window) {
+    // dwmapi from Vista on, loaded only once the corner first asks; before
+    // Windows 8 it tells nothing of cloaking and fails.
+    using Attribute = HRESULT(WINAPI*)(HWND, DWORD, PVOID, DWORD);
+    static const Attribute attribute = [] {
+        return win::LibraryFunction<Attribute>(win::LoadSystemLibrary(L"dwmapi.dll"), "DwmGetWindowAttribute");
+    }();
+    constexpr DWORD kDwmwaCloaked = 14;
+    DWORD cloaked = 0;
+    if (!attribute || attribute(As<HWND>(window), kDwmwaCloaked, &cloaked, sizeof cloaked) != S_OK) return false;
+    return cloaked != 0;
 }
 
 bool Win32System::WindowRect(Handle window, Rect* rect) {

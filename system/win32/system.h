@@ -16,8 +16,9 @@
 //   shell32   SHGetFolderPathW
 //   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExW (REG_SZ in UTF-16),
 //             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey
-//   shell32   Shell_NotifyIconA (88-byte first-version record; the 488-byte
-//             second version for the balloon)
+//   shell32   Shell_NotifyIconA (88-byte first-version record), and
+//             Shell_NotifyIconW for the balloon (936-byte second version,
+//             its texts in UTF-16)
 //   user32    ChangeWindowMessageFilterEx, else ChangeWindowMessageFilter
 //             (looked up at run time; XP has neither, nor the filter)
 //   winmm     timeBeginPeriod, timeEndPeriod (loaded on first use, from the
@@ -25,9 +26,11 @@
 //   kernel32  CreateMutexA; GetCurrentProcessId; ProcessIdToSessionId;
 //             SetDllDirectoryW, and SetDefaultDllDirectories where the
 //             platform has it (looked up at run time)
-//   user32    GetForegroundWindow, GetWindowLongA (GWL_STYLE), GetWindowRect,
-//             GetClassNameA, GetShellWindow, GetDesktopWindow,
-//             GetAsyncKeyState
+//   user32    WindowFromPoint, GetAncestor, GetWindow, GetWindowLongA
+//             (GWL_STYLE, GWL_EXSTYLE), GetWindowRect, GetClassNameA,
+//             GetShellWindow, GetDesktopWindow, GetAsyncKeyState
+//   dwmapi    DwmGetWindowAttribute (loaded on first use, from the system
+//             folder)
 //   shell32   SHQueryUserNotificationState (looked up at run time)
 //   kernel32  GetModuleHandleW, GetProcAddress, LoadLibraryExW: every
 //             library and function loaded at run time, here and in the
@@ -77,7 +80,7 @@ public:
     long CloseRegKey(Handle key) override;
 
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
-    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2A* data) override;
+    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;
 
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     bool ProcessSession(uint32_t processId, uint32_t* session) override;
@@ -97,8 +100,12 @@ public:
     bool FileWriteTime(const char16_t* path, uint64_t* time) override;
     bool MakeDirectory(const char16_t* path) override;
     bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
-    Handle ForegroundWindow() override;
+    Handle WindowAtPoint(Point at) override;
+    Handle RootWindow(Handle window) override;
+    Handle WindowBelow(Handle window) override;
     uint32_t WindowStyle(Handle window) override;
+    uint32_t WindowExStyle(Handle window) override;
+    bool WindowCloaked(Handle window) override;
     bool WindowRect(Handle window, Rect* rect) override;
     uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
     Handle ShellWindow() override;

@@ -37,6 +37,7 @@ public:
     int PopupMenu(tk::Form& form, const tk::Menu& menu) override { return inner_.PopupMenu(form, menu); }
     void SetTaskVisible(bool visible) override { inner_.SetTaskVisible(visible); }
     tk::Broadcast TaskbarCreatedBroadcast() const override { return inner_.TaskbarCreatedBroadcast(); }
+    void ListenForPresence() override { inner_.ListenForPresence(); }
     void HandlerFailed() override { inner_.HandlerFailed(); }
     void EndProgram() override { inner_.EndProgram(); }
 

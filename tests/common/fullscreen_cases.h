@@ -1,16 +1,33 @@
-// Whether a full-screen program is in front, over a table of foreground
-// windows: natively on the fake's windows, and under Wine on real windows
-// made for the case and brought to the foreground.
+// Whether a full-screen program is what the user sees at the corner, over
+// a table of desks: natively on the fake's windows, and under Wine on real
+// windows made for the case (those Wine can show).
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+enum class Edge { None, Left, Top, Right, Bottom };
+
+// The window at the corner, on a monitor of W x H pixels at 0, 0; the
+// corner's point is 20 pixels in from its bottom-right pixel.
+struct CornerWindow {
+    bool caption = false;       // WS_OVERLAPPEDWINDOW, else WS_POPUP
+    bool maximized = false;     // shown maximized
+    Edge shortOn = Edge::None;  // one pixel short of the monitor there
+    bool otherMonitor = false;  // over the monitor left of the corner's instead
+    uint32_t exStyle = 0;
+    bool cloaked = false;  // DWMWA_CLOAKED
+};
 
 struct FullScreenCase {
     const char* what;
-    bool caption;    // WS_OVERLAPPEDWINDOW, else WS_POPUP
-    bool maximized;  // shown maximized (a caption's window reaches beyond the edges)
-    int shortBy;     // pixels short of the monitor's bottom edge
-    bool desktop;    // the desktop itself is in the foreground
+    bool window;  // else the desktop alone
+    CornerWindow front;
+    bool fullScreenBelow;  // a caption-less window over the whole monitor lies below it
+    bool typingElsewhere;  // the foreground is a small captioned window away from the corner
+    bool panelInFront;     // the panel itself stands at the corner, above it all
+    bool busy;             // the shell says QUNS_BUSY
+    bool onWine;           // Wine shows it; else the fake alone can
     bool fullScreen;
 };
 

@@ -20,12 +20,12 @@ def yellowish(p):
 # Wine's notification area shows a balloon as a tooltip window of its
 # explorer, about two seconds after the call; with +tooltips the explorer
 # prints each tooltip's text as it is added, and a balloon's title (plain
-# tips have none). With +relay limited to Shell_NotifyIconA the program's
-# own log has each of its notification calls with their message (0 NIM_ADD,
-# 1 NIM_MODIFY), in the order it made them.
+# tips have none). With +relay limited to Shell_NotifyIconA and W the
+# program's own log has each of its notification calls with their message
+# (0 NIM_ADD, 1 NIM_MODIFY), in the order it made them.
 _TOOL_TEXT = re.compile(r'TOOLTIPS_AddToolT add text L"(.*)"')
 _TITLE = re.compile(r'TOOLTIPS_SetTitleT hwnd = \w+, title = L"(.*?)"')
-_NOTIFY = re.compile(r"Call shell32\.Shell_NotifyIconA\(([0-9a-f]{8}),")
+_NOTIFY = re.compile(r"Call shell32\.Shell_NotifyIcon[AW]\(([0-9a-f]{8}),")
 
 
 def notify_calls(prog):
@@ -42,7 +42,8 @@ class Tray(TalvoTestCase):
     def test_only_the_first_start_shows_the_balloon(self):
         app, s = self.app, self.session
         app.settings_file.unlink(missing_ok=True)
-        s.reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude", "REG_SZ", "shell32.Shell_NotifyIconA")
+        s.reg_add(r"HKCU\Software\Wine\Debug", "RelayInclude", "REG_SZ",
+                  "shell32.Shell_NotifyIconA;shell32.Shell_NotifyIconW")
         # The first program of the session starts Wine's explorer, which
         # inherits its debug channels and writes to its log.
         first = app.start(channels="-all,+relay,+tooltips")
@@ -54,7 +55,9 @@ class Tray(TalvoTestCase):
         self.assertEqual(titles(), ["Talvora"])
         texts = [t for t in _TOOL_TEXT.findall(first.log()) if t != "Thanks Moxi!"]
         self.assertEqual(len(texts), 1, texts)
-        for words in ("esquina inferior derecha", "bandeja del CD", "icono", "opciones"):
+        # The accent through the wide call, as Wine's log writes it.
+        for words in ("esquina inferior derecha", "bandeja del CD", "icono", "opciones",
+                      "lleva el puntero all\\00ed y aparezco"):
             self.assertIn(words, texts[0])
         s.wait_for(self.balloon_windows, what="the balloon's window")
 

@@ -257,9 +257,9 @@ def main():
                           "la derecha, arriba", "primera unidad de CD",
                           "Smart App Control", "después de un clic"],
                 absent=squares_by_colour)
-    # The balloon the help quotes is the one the program shows.
+    # The balloon the help quotes is the one the program shows (in UTF-16).
     quoted = re.search(r'globo junto al icono dice: "(.*?)"', help_text.decode("utf-8-sig"), re.S)
-    check(quoted is not None and " ".join(quoted.group(1).split()).encode("cp1252") in exe_a,
+    check(quoted is not None and " ".join(quoted.group(1).split()).encode("utf-16-le") in exe_a,
           "Ayuda.txt quotes the first start's balloon as talvo.exe shows it")
     # Alt+A and Alt+C are never promised without the click Windows needs.
     for line in help_text.decode("utf-8-sig").split("\r\n\r\n"):

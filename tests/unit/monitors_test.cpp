@@ -171,9 +171,8 @@ TEST_F(Monitors, AMonitorAddedOnTheRightAndRemovedAgainMovesTheCornerAtTheNextPo
     Desk d({Whole(kPrimary)});
     Form1& f = d.form1();
     d.backend.SetMonitors({Whole(kPrimary), Whole({1280, 0, 2560, 1024})});
-    // A wider desk: the parked panel steps out to the new edge, as on a
-    // wider screen.
-    d.Polls(50);
+    // A wider desk: the parked panel waits at the new edge at once.
+    d.Polls(1);
     EXPECT_EQ(f.PanelLeftValue(), 38400);
     d.PointerAt(1279, 1023);  // the primary's corner is no corner now
     d.Polls(5);
@@ -280,12 +279,10 @@ TEST_F(Monitors, AChangeThePlatformTellsOfIsFollowedAtTheNextPollOneItDoesNotWit
         d.backend.SetMonitors({Whole(kPrimary), Whole({1280, 0, 2560, 1024})}, tell);
         d.Polls(1);
         if (tell) {
-            EXPECT_EQ(f.PanelLeftValue(), 19200 + 50) << "a step out to the new edge at the next poll";
+            EXPECT_EQ(f.PanelLeftValue(), 38400) << "at the new edge at the next poll";
         }
         d.Polls(10);
-        EXPECT_GT(f.PanelLeftValue(), 19200) << "followed within 100 ms";
-        d.Polls(50);
-        ASSERT_EQ(f.PanelLeftValue(), 38400);
+        EXPECT_EQ(f.PanelLeftValue(), 38400) << "followed within 100 ms";
         d.PointerAt(2559, 1023);
         d.Polls(6);
         EXPECT_EQ(f.Left(), 38400 - 300);

@@ -26,6 +26,13 @@ struct Slide : ::testing::Test, ProgramFixture {
     float Left() { return form1().Left(); }
 };
 
+// Times the full-screen question was asked: which window is at the point.
+int AskedAtThePoint(const sys::FakeSystem& system) {
+    return static_cast<int>(std::count_if(system.questions.begin(), system.questions.end(), [](const std::string& q) {
+        return q.rfind("WindowFromPoint(", 0) == 0;
+    }));
+}
+
 }  // namespace
 
 TEST_F(Slide, PlacementAtSeveralScreensAndDpis) {
@@ -238,14 +245,41 @@ TEST_F(Slide, ARefusedCopysPanelStaysAtItsDesignedTopWhileItsBoxIsOpen) {
     EXPECT_TRUE(backend.Ended());
 }
 
-TEST_F(Slide, AWiderScreenMakesAParkedPanelStepOutToTheNewEdge) {
+TEST_F(Slide, AWiderScreenPutsAParkedPanelAtTheNewEdgeAtOnceAndASlidingOneSlidesOn) {
+    // Parked: at the new park at the next poll, never in view on the way.
     PointerAway();
     Start();
+    Polls(3);
     backend.SetScreen(1280, 768, 96);
-    backend.Advance(200);
-    EXPECT_EQ(form1().PanelLeftValue(), 15360 + 77 * 50);  // the first step not left of 19200
-    EXPECT_EQ(form1().Width(), 255);
+    Polls(1);
+    EXPECT_EQ(form1().PanelLeftValue(), 19200);
+    EXPECT_EQ(form1().Left(), 19200);
+    EXPECT_EQ(form1().Width(), 780) << "never slid";
+    EXPECT_FALSE(form1().Timer3.Enabled());
     EXPECT_EQ(form1().Top(), SnapY(11520 - 1665 - 500));  // the height stays as placed
+    Polls(20);
+    EXPECT_EQ(form1().Left(), 19200);
+
+    // Sliding out when the screen grows: it goes on from where it is, to
+    // the new edge.
+    ProgramFixture f;
+    f.PointerInCorner();
+    f.Start();
+    f.backend.Advance(300);
+    ASSERT_EQ(f.form1().Left(), 15360 - 300);
+    f.PointerAway();
+    f.backend.Advance(13);
+    ASSERT_TRUE(f.form1().Timer3.Enabled());
+    f.backend.SetScreen(1280, 768, 96);
+    float before = f.form1().PanelLeftValue();
+    for (int ms = 0; ms < 200; ++ms) {
+        f.backend.Advance(1);
+        float now = f.form1().PanelLeftValue();
+        ASSERT_LE(now - before, slide::kStep) << "stepped on, not put at the edge, at " << ms << " ms";
+        before = now;
+    }
+    f.backend.Advance(2000);
+    EXPECT_EQ(f.form1().PanelLeftValue(), 15360 + 77 * 50);  // the first step not left of 19200
 }
 
 TEST_F(Slide, RaisesThePanelAtEveryPollUnlessActiveWithNothingOverIt) {
@@ -509,7 +543,7 @@ TEST_F(Slide, OverAFullScreenProgramTheCornerDoesNothing) {
         {"a captionless window short of the bottom", {0, 0, 1024, 767}, popup, "Palette", 5, false, true},
         {"the desktop clicked", {0, 0, 1024, 768}, popup, "Progman", 5, true, true},
         {"the desktop's wallpaper window", {0, 0, 1024, 768}, popup, "WorkerW", 5, false, true},
-        {"the shell says a full-screen program runs", {10, 10, 500, 400}, maximized, "Editor", 2, false, false},
+        {"the shell's busy alone is not full screen", {10, 10, 500, 400}, maximized, "Editor", 2, false, true},
         {"Direct3D full screen", {10, 10, 500, 400}, maximized, "Editor", 3, false, false},
         {"presentation settings", {10, 10, 500, 400}, maximized, "Editor", 4, false, false},
         {"quiet time is not full screen", {10, 10, 500, 400}, maximized, "Editor", 6, false, true},
@@ -592,13 +626,39 @@ TEST_F(Slide, ADragIntoTheCornerLeavesAParkedPanelParkedUntilTheButtonGoes) {
     EXPECT_GE(form1().PanelLeftValue(), w);
 }
 
+TEST_F(Slide, APanelSlidingOutIsOutOfViewForADragThatComesBackIntoTheCorner) {
+    // Timers at the platform's 10 ms, as on Windows: the slide-out's steps
+    // come at the poll's pace, so a poll finds the panel on its way out.
+    backend.SetTimerResolution(10);
+    PointerInCorner();
+    Start();
+    backend.Advance(300);
+    float w = ScreenW();
+    ASSERT_EQ(Left(), w - 300);
+    PointerAway();
+    for (int i = 0; i < 100 && !(form1().Timer3.Enabled() && Left() > w - 300); ++i) backend.Advance(1);
+    ASSERT_TRUE(form1().Timer3.Enabled());
+    ASSERT_LT(Left(), w);
+    system.keysDown.insert(sys::kVkLButton);  // a drag back into the corner
+    PointerInCorner();
+    system.ClearLog();
+    float before = Left();
+    for (int i = 0; i < 300; ++i) {
+        backend.Advance(1);
+        ASSERT_GE(Left(), before) << "never back in while the button is held, at " << i << " ms";
+        before = Left();
+    }
+    EXPECT_GE(form1().PanelLeftValue(), w);
+    EXPECT_TRUE(system.Calls("BringWindowToTop").empty());
+}
+
 TEST_F(Slide, AtRestThePollAsksNothingOfOtherWindowsNorOfTheButtons) {
     PointerAway();
     Start();
     backend.Advance(1000);
     EXPECT_TRUE(system.questions.empty()) << system.questions.front();
-    // Docked with the pointer in the corner: no more than the foreground
-    // window and its style each poll, where it has a caption, and the
+    // Docked with the pointer in the corner: no more than the window at the
+    // pointer, its own styles each poll, where it has a caption, and the
     // shell's state.
     system.windows[0x7100] = {{-4, -4, 1028, 772}, 0x10CF0000u, "Editor"};
     system.foreground = 0x7100;
@@ -607,8 +667,11 @@ TEST_F(Slide, AtRestThePollAsksNothingOfOtherWindowsNorOfTheButtons) {
     ASSERT_EQ(Left(), ScreenW() - 300);
     system.questions.clear();
     Polls(10);
-    std::vector<std::string> perPoll = {"SHQueryUserNotificationState()", "GetForegroundWindow()",
-                                        "GetWindowLong(0x7100, GWL_STYLE)"};
+    sys::Point at = system.cursor;
+    std::vector<std::string> perPoll = {"SHQueryUserNotificationState()",
+                                        "WindowFromPoint(" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")",
+                                        "GetAncestor(0x7100, GA_ROOT)", "GetWindowLong(0x7100, GWL_STYLE)",
+                                        "GetWindowLong(0x7100, GWL_EXSTYLE)"};
     std::vector<std::string> want;
     for (int i = 0; i < 10; ++i) want.insert(want.end(), perPoll.begin(), perPoll.end());
     EXPECT_EQ(system.questions, want);
@@ -651,8 +714,7 @@ TEST_F(Slide, DockedInTheCornerTheFullScreenQuestionIsAskedOncePerKeptAnswer) {
         f.system.questions.clear();
         f.system.ClearLog();
         f.backend.Advance(10u * polls);
-        int asked = static_cast<int>(
-            std::count(f.system.questions.begin(), f.system.questions.end(), std::string("GetForegroundWindow()")));
+        int asked = AskedAtThePoint(f.system);
         if (c.everyPoll) {
             EXPECT_EQ(asked, polls) << c.what;
             EXPECT_EQ(f.system.Calls("BringWindowToTop").size(), static_cast<size_t>(polls)) << c.what;
@@ -726,7 +788,7 @@ TEST_F(Slide, TheKeptFullScreenAnswerIsForgottenWhenThePanelOrItsMonitorChanges)
         f.system.questions.clear();
         for (int i = 0; i < 200; ++i) {
             f.backend.Advance(1);
-            if (std::count(f.system.questions.begin(), f.system.questions.end(), "GetForegroundWindow()")) break;
+            if (AskedAtThePoint(f.system)) break;
         }
         ASSERT_FALSE(f.system.questions.empty()) << c.what;
         f.system.ClearLog();
@@ -759,70 +821,94 @@ TEST_F(Slide, TheKeptFullScreenAnswerIsForgottenWhenThePanelOrItsMonitorChanges)
     }
 }
 
-TEST(FullScreen, TheForegroundWindowAsTheFakeDescribesIt) {
-    // The same table runs on real windows under Wine (program_win32_test).
-    const tk::PixelRect monitor{0, 0, 1024, 768};
-    const sys::Handle front = 0x7100;
+TEST(FullScreen, TheWindowAtTheCornerAsTheFakeDescribesIt) {
+    // The rows Wine can show run on real windows too (program_win32_test).
+    const int32_t w = 1024, h = 768;
+    const tk::PixelRect monitor{0, 0, w, h};
+    const sys::Point corner{w - 20, h - 20};
+    const sys::Handle own = 0x10010, front = 0x7100, below = 0x7200, typing = 0x7300;
     for (const FullScreenCase& c : FullScreenCases()) {
         sys::FakeSystem system;
-        system.notificationState.reset();  // as Wine answers nothing more
-        int edge = c.maximized ? 4 : 0;    // a maximized frame reaches beyond each edge
-        system.windows[front] = {{-edge, -edge, 1024 + edge, 768 + edge - c.shortBy},
-                                 c.caption ? 0x10CF0000u : 0x90000000u, "TalvoToolFront"};
-        system.foreground = c.desktop ? system.desktopWindow : front;
-        if (c.desktop) system.windows[system.desktopWindow] = {{0, 0, 1024, 768}, 0x96000000u, "#32769"};
-        EXPECT_EQ(slide::FullScreenInFront(system, 0x10010, monitor), c.fullScreen) << c.what;
+        system.notificationState = c.busy ? 2u : 5u;
+        system.windows[system.desktopWindow] = {{0, 0, w, h}, 0x96000000u, "#32769"};
+        system.foreground = system.desktopWindow;
+        if (c.window) {
+            const CornerWindow& f = c.front;
+            sys::Rect r{0, 0, w, h};
+            if (f.maximized && f.caption) r = {-4, -4, w + 4, h + 4};  // the frame reaches beyond each edge
+            if (f.otherMonitor) r = {-w, 0, 0, h};
+            switch (f.shortOn) {
+                case Edge::Left: r.left += 1; break;
+                case Edge::Top: r.top += 1; break;
+                case Edge::Right: r.right -= 1; break;
+                case Edge::Bottom: r.bottom -= 1; break;
+                case Edge::None: break;
+            }
+            uint32_t style = (f.caption ? 0x10CF0000u : 0x90000000u) | (f.maximized ? 0x01000000u : 0u);
+            system.windows[front] = {r, style, "TalvoToolFront", f.exStyle, f.cloaked};
+            system.foreground = front;
+        }
+        system.zOrder = {own, front, below};
+        if (c.fullScreenBelow) system.windows[below] = {{0, 0, w, h}, 0x90000000u, "TalvoToolBelow"};
+        if (c.panelInFront) system.windows[own] = {{w - 60, h - 150, w, h - 10}, 0x94000000u, "TalvoraForm"};
+        if (c.typingElsewhere) {
+            system.windows[typing] = {{10, 10, 300, 200}, 0x10CF0000u, "Editor"};
+            system.foreground = typing;
+        }
+        if (c.panelInFront) system.foreground = own;
+        EXPECT_EQ(slide::FullScreenAt(system, own, monitor, corner), c.fullScreen) << c.what;
     }
 }
 
 TEST(FullScreen, TheCheapestQuestionsComeFirstAndTheClassNameLast) {
     // Under Wine each read of another program's window is a round trip to
-    // its server, the desktop's handle none: the desktop (often the
-    // foreground window there) and the panel itself cost only the
-    // foreground's handle, and the class name is read only when all else
-    // says full screen.
+    // its server, the desktop's handle none: the desktop (often the one at
+    // the corner there) costs only the question of which window is there,
+    // and the class name and the cloaking are read only when all else says
+    // full screen.
     const tk::PixelRect monitor{0, 0, 1024, 768};
+    const sys::Point corner{1004, 748};
     const sys::Handle own = 0x10010, front = 0x7100;
-    const std::string shq = "SHQueryUserNotificationState()", fg = "GetForegroundWindow()",
-                      style = "GetWindowLong(0x7100, GWL_STYLE)", rect = "GetWindowRect(0x7100)",
-                      shell = "GetShellWindow()", cls = "GetClassName(0x7100)";
-    enum class Front { None, Own, Desktop, Shell, Other };
+    const std::string shq = "SHQueryUserNotificationState()", at = "WindowFromPoint(1004, 748)",
+                      root = "GetAncestor(0x7100, GA_ROOT)", style = "GetWindowLong(0x7100, GWL_STYLE)",
+                      ex = "GetWindowLong(0x7100, GWL_EXSTYLE)", rect = "GetWindowRect(0x7100)",
+                      shell = "GetShellWindow()", cls = "GetClassName(0x7100)",
+                      cloaked = "DwmGetWindowAttribute(0x7100, DWMWA_CLOAKED)";
     struct Case {
         const char* what;
-        Front which;
-        sys::FakeSystem::Window window;
+        bool shellWindow;  // the window is the shell's own desktop window
+        std::optional<sys::FakeSystem::Window> window;
         std::optional<uint32_t> state;
         std::vector<std::string> asked;
         bool fullScreen;
     } cases[] = {
-        {"no foreground window", Front::None, {}, 5, {shq, fg}, false},
-        {"the panel itself", Front::Own, {}, 5, {shq, fg}, false},
-        {"the desktop", Front::Desktop, {}, 5, {shq, fg}, false},
-        {"a window with its caption", Front::Other, {{-4, -4, 1028, 772}, 0x11CF0000u, "Editor"}, 5,
-         {shq, fg, style}, false},
-        {"a captionless window short of the bottom", Front::Other, {{0, 0, 1024, 767}, 0x90000000u, "Palette"}, 5,
-         {shq, fg, style, rect}, false},
-        {"the shell's desktop window", Front::Shell, {{0, 0, 1024, 768}, 0x96000000u, "Progman"}, 5,
-         {shq, fg, style, rect, shell}, false},
-        {"the wallpaper's window", Front::Other, {{0, 0, 1024, 768}, 0x96000000u, "WorkerW"}, 5,
-         {shq, fg, style, rect, shell, cls}, false},
-        {"a full-screen program", Front::Other, {{0, 0, 1024, 768}, 0x90000000u, "Game"}, std::nullopt,
-         {shq, fg, style, rect, shell, cls}, true},
-        {"the shell says a full-screen program runs", Front::Other, {{-4, -4, 1028, 772}, 0x11CF0000u, "Editor"}, 2,
-         {shq}, true},
+        {"the desktop", false, std::nullopt, 5, {shq, at}, false},
+        {"a window with its caption", false, sys::FakeSystem::Window{{-4, -4, 1028, 772}, 0x11CF0000u, "Editor"}, 5,
+         {shq, at, root, style, ex}, false},
+        {"busy, with a window with its caption", false,
+         sys::FakeSystem::Window{{-4, -4, 1028, 772}, 0x11CF0000u, "Editor"}, 2, {shq, at, root, style, ex}, false},
+        {"a captionless window short of the bottom", false,
+         sys::FakeSystem::Window{{0, 0, 1024, 767}, 0x90000000u, "Palette"}, 5, {shq, at, root, style, ex, rect},
+         false},
+        {"the shell's desktop window", true, sys::FakeSystem::Window{{0, 0, 1024, 768}, 0x96000000u, "Progman"}, 5,
+         {shq, at, root, style, ex, rect, shell}, false},
+        {"the wallpaper's window", false, sys::FakeSystem::Window{{0, 0, 1024, 768}, 0x96000000u, "WorkerW"}, 5,
+         {shq, at, root, style, ex, rect, shell, cls}, false},
+        {"a full-screen program", false, sys::FakeSystem::Window{{0, 0, 1024, 768}, 0x90000000u, "Game"},
+         std::nullopt, {shq, at, root, style, ex, rect, shell, cls, cloaked}, true},
+        {"the shell says a Direct3D program runs full screen", false,
+         sys::FakeSystem::Window{{-4, -4, 1028, 772}, 0x11CF0000u, "Editor"}, 3, {shq}, true},
+        {"the shell says presentation mode", false, std::nullopt, 4, {shq}, true},
     };
     for (const Case& c : cases) {
         sys::FakeSystem system;
         system.notificationState = c.state;
-        system.windows[front] = c.window;
-        switch (c.which) {
-            case Front::None: system.foreground = 0; break;
-            case Front::Own: system.foreground = own; break;
-            case Front::Desktop: system.foreground = system.desktopWindow; break;
-            case Front::Shell: system.foreground = system.shellWindow = front; break;
-            case Front::Other: system.foreground = front; break;
+        if (c.window) {
+            system.windows[front] = *c.window;
+            system.foreground = front;
         }
-        EXPECT_EQ(slide::FullScreenInFront(system, own, monitor), c.fullScreen) << c.what;
+        if (c.shellWindow) system.shellWindow = front;
+        EXPECT_EQ(slide::FullScreenAt(system, own, monitor, corner), c.fullScreen) << c.what;
         EXPECT_EQ(system.questions, c.asked) << c.what;
     }
 }

@@ -331,3 +331,54 @@ TEST(FormReadback, LeftTopWidthHeightReadBackWholePixels) {
         EXPECT_EQ(read.height, c.read.height) << c.dpi << " DPI, asked height " << c.asked.height;
     }
 }
+
+TEST_F(ToolkitFixture, EveryMoveShowHideAndChangeOfActivationMovesTheFormsCountOfChanges) {
+    // What the kept answers about a form (whether a window covers it, what
+    // is at the panel's corner) are forgotten by: a change that does not
+    // reach the count would leave one of them stale.
+    TestForm& form = slot.Get();
+    using Change = std::function<void()>;
+    struct Case {
+        const char* what;
+        Change change;
+        bool moves;
+    } cases[] = {
+        {"shown", [&] { form.SetVisible(true); }, true},
+        {"shown again", [&] { form.SetVisible(true); }, false},
+        {"moved", [&] { form.Move(form.Left() + 15, form.Top(), form.Width(), form.Height()); }, true},
+        {"moved to where it is", [&] { form.Move(form.Left(), form.Top(), form.Width(), form.Height()); }, true},
+        {"its left set", [&] { form.SetLeft(form.Left() + 15); }, true},
+        {"its top set", [&] { form.SetTop(form.Top() + 15); }, true},
+        {"activated", [&] { backend.Activate(form); }, true},
+        {"another window activated", [&] { backend.ActivateOutside(0x7100); }, true},
+        {"another again: no change to this one", [&] { backend.ActivateOutside(0x7200); }, false},
+        {"raised or moved by the platform", [&] { form.NoteChange(); }, true},
+        {"hidden", [&] { form.Hide(); }, true},
+        {"hidden again", [&] { form.Hide(); }, false},
+    };
+    for (const Case& c : cases) {
+        uint64_t before = form.Changes();
+        backend.Run(c.change);
+        EXPECT_EQ(form.Changes() != before, c.moves) << c.what;
+    }
+}
+
+TEST(Kept, AnAnswerIsAskedAgainWhenOldWhenTheClockGoesBackAndWhenItsCountMoves) {
+    int asked = 0;
+    auto ask = [&asked] { return ++asked; };
+    tk::Kept<int> kept(100);
+    struct Step {
+        double now;
+        uint64_t changes;
+        int want;
+        const char* what;
+    } steps[] = {
+        {1000, 0, 1, "first"},          {1099, 0, 1, "kept"},
+        {1100, 0, 2, "a limit old"},    {1150, 0, 2, "kept"},
+        {1050, 0, 3, "the clock back"}, {1060, 0, 3, "kept from there"},
+        {1070, 1, 4, "a change"},       {1080, 1, 4, "kept"},
+    };
+    for (const Step& s : steps) EXPECT_EQ(kept.Get(s.now, s.changes, ask), s.want) << s.what;
+    kept.Drop();
+    EXPECT_EQ(kept.Get(1090, ask), 5) << "dropped";
+}

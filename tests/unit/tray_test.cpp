@@ -48,8 +48,8 @@ TEST_F(Tray, TheFirstStartAloneShowsTheWelcomeBalloonAfterTheAdd) {
     ASSERT_EQ(system.iconCalls.size(), 1u);
     EXPECT_EQ(system.iconCalls[0].cbSize, 88u);
     ASSERT_EQ(system.largeIconCalls.size(), 1u);
-    const sys::NotifyIconDataV2A& b = system.largeIconCalls[0];
-    EXPECT_EQ(b.cbSize, 488u);
+    const sys::NotifyIconDataV2W& b = system.largeIconCalls[0];
+    EXPECT_EQ(b.cbSize, 936u) << "the wide call's record";
     EXPECT_EQ(b.hWnd, form1().Pichook.hWnd());
     EXPECT_EQ(b.uID, 1u);
     EXPECT_EQ(b.uFlags, 0x10u);  // the balloon only: icon, tip and callback stay
@@ -57,13 +57,15 @@ TEST_F(Tray, TheFirstStartAloneShowsTheWelcomeBalloonAfterTheAdd) {
     EXPECT_EQ(b.dwInfoFlags & 0x80u, 0x80u) << "held back in quiet time and Focus assist";
     EXPECT_GE(b.uTimeout, 10000u);  // the least Windows XP keeps a balloon
     ASSERT_EQ(system.balloons.size(), 1u);
-    EXPECT_EQ(system.balloons[0].first, "Talvora");
-    const std::string& text = system.balloons[0].second;
-    EXPECT_NE(text.find("esquina inferior derecha"), std::string::npos) << text;
-    EXPECT_NE(text.find("icono"), std::string::npos) << text;
-    EXPECT_NE(text.find("opciones"), std::string::npos) << text;
-    EXPECT_LT(text.size(), sizeof b.szInfo);
-    for (unsigned char ch : text) EXPECT_LT(ch, 0x80u) << "the same in every ANSI code page: " << text;
+    EXPECT_EQ(system.balloons[0].first, u"Talvora");
+    const std::u16string& text = system.balloons[0].second;
+    EXPECT_NE(text.find(u"esquina inferior derecha"), std::u16string::npos);
+    EXPECT_NE(text.find(u"icono"), std::u16string::npos);
+    EXPECT_NE(text.find(u"opciones"), std::u16string::npos);
+    // Its accents in UTF-16, whatever the code page; to "t\u00fa".
+    EXPECT_NE(text.find(u"lleva el puntero all\u00ed y aparezco"), std::u16string::npos);
+    EXPECT_NE(text.find(u"Haz doble clic"), std::u16string::npos);
+    EXPECT_LT(text.size(), std::size(b.szInfo));
 
     // The next start finds the file the first one wrote: no balloon.
     ProgramFixture later;
@@ -159,6 +161,19 @@ TEST_F(Tray, TheIconComesBackWhenTheTaskbarIsCreatedAgain) {
     backend.Run([&] { runtime.onTaskbarCreated(); });
     EXPECT_EQ(system.icons.size(), 1u);
     EXPECT_EQ(system.iconCalls.back().hIcon, form2().IconHandle(tk::IconSize::Small));
+
+    // A new shell that refuses the first adds, as at logon: tried again
+    // until it takes the icon, as at start-up.
+    ProgramFixture slow;
+    slow.Start();
+    slow.system.icons.clear();
+    slow.system.addsRefused = 3;
+    slow.backend.Run([&] { slow.runtime.onTaskbarCreated(); });
+    EXPECT_TRUE(slow.system.icons.empty());
+    EXPECT_TRUE(slow.form1().TimerIcon.Enabled()) << "the tries armed";
+    slow.backend.Advance(60000);
+    EXPECT_EQ(slow.system.icons.size(), 1u);
+    EXPECT_FALSE(slow.form1().TimerIcon.Enabled());
 
     ProgramFixture off;
     off.system.files[kPath] =
@@ -269,4 +284,45 @@ TEST_F(Tray, AnAddTheShellRefusesOrAnswersTooLateIsTriedAgainForAMinute) {
     removed.backend.Advance(60000);
     EXPECT_TRUE(removed.system.icons.empty());
     EXPECT_EQ(count(removed, "NIM_ADD"), 1u);
+}
+
+TEST_F(Tray, TheSessionsNoticesAreAskedForAfterTheIconAndAgainWhileTheServiceIsNotUp) {
+    // What tells of the session costs the start a library: asked once the
+    // icon is there. At logon the session service may not be up yet
+    // (RPC_S_INVALID_BINDING): asked again from later ticks, once a
+    // second, for about a minute, without a word.
+    struct Case {
+        const char* what;
+        int refusals;
+        uint32_t error;
+        int asks;  // over two minutes
+        bool hears;
+    } cases[] = {
+        {"taken at once", 0, 0, 1, true},
+        {"the service up after five seconds", 5, 1702, 6, true},
+        {"the service never up: a minute of tries", 1000, 1702, 61, false},
+        {"refused otherwise: not asked again", 1000, 5, 1, false},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        int asks = 0;
+        size_t iconAddsFirst = 0;
+        f.backend.onListenForSession = [&]() -> uint32_t {
+            if (asks++ == 0) iconAddsFirst = f.system.Calls("Shell_NotifyIcon(NIM_ADD").size();
+            return asks <= c.refusals ? c.error : 0u;
+        };
+        f.Start();
+        EXPECT_EQ(asks, 1) << c.what;
+        EXPECT_EQ(iconAddsFirst, 1u) << "after the icon: " << c.what;
+        f.backend.Advance(120000);
+        EXPECT_EQ(asks, c.asks) << c.what;
+        EXPECT_EQ(f.backend.HearsSessionNotices(), c.hears) << c.what;
+        EXPECT_TRUE(f.backend.MessageBoxes().empty()) << c.what;
+    }
+
+    // No icon wanted: asked all the same, at the end of start-up.
+    ProgramFixture off;
+    off.system.files[kPath] = "[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n";
+    off.Start();
+    EXPECT_TRUE(off.backend.AskedForSessionNotices());
 }

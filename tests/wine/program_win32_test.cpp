@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tests/common/profile_cases.h"
 #include "tests/common/fullscreen_cases.h"
@@ -393,9 +394,10 @@ TEST_F(RealWindows, TheNotificationIconIsTheOptionsWindowsSmallImage) {
     EXPECT_EQ(system.iconCalls.back().hIcon, program.form2->IconHandle(tk::IconSize::Small));
 }
 
-TEST(RealFullScreen, TheForegroundWindowAsThePlatformDescribesIt) {
-    // The same table runs on the fake (slide_test). The windows are this
-    // process's, which the check looks at as any other program's.
+TEST(RealFullScreen, TheWindowAtTheCornerAsThePlatformDescribesIt) {
+    // The rows of the table that Wine can show; all of them run on the fake
+    // (slide_test). The windows are this process's, which the check looks
+    // at as any other program's.
     sys::Win32System system;
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
@@ -404,30 +406,66 @@ TEST(RealFullScreen, TheForegroundWindowAsThePlatformDescribesIt) {
     RegisterClassA(&wc);
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     const tk::PixelRect monitor{0, 0, sw, sh};
-    for (const FullScreenCase& c : FullScreenCases()) {
-        HWND window = nullptr;
-        if (c.desktop) {
-            SetForegroundWindow(GetDesktopWindow());
-        } else {
-            window = CreateWindowExA(0, wc.lpszClassName, "front", c.caption ? WS_OVERLAPPEDWINDOW : WS_POPUP, 0, 0,
-                                     sw, sh - c.shortBy, nullptr, nullptr, wc.hInstance, nullptr);
-            ASSERT_NE(window, nullptr) << c.what;
-            ShowWindow(window, c.maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
-            ASSERT_TRUE(SetForegroundWindow(window)) << c.what;
-        }
-        HWND want = c.desktop ? GetDesktopWindow() : window;
-        for (int i = 0; i < 200 && GetForegroundWindow() != want; ++i) {
+    const sys::Point corner{sw - 20, sh - 20};
+    auto make = [&](DWORD ex, DWORD style, RECT r) {
+        HWND h = CreateWindowExA(ex, wc.lpszClassName, "front", style, r.left, r.top, r.right - r.left,
+                                 r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+        if (h && (ex & WS_EX_LAYERED)) SetLayeredWindowAttributes(h, 0, 255, LWA_ALPHA);
+        return h;
+    };
+    auto settle = [](HWND foreground) {
+        for (int i = 0; i < 200 && foreground && GetForegroundWindow() != foreground; ++i) {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
             Sleep(10);
         }
-        if (c.desktop && GetForegroundWindow() != want) {
-            // Wine may leave no foreground window at all: nothing is in front.
-            EXPECT_EQ(GetForegroundWindow(), nullptr) << c.what;
-        } else {
-            ASSERT_EQ(GetForegroundWindow(), want) << c.what;
+    };
+    for (const FullScreenCase& c : FullScreenCases()) {
+        if (!c.onWine) continue;
+        std::vector<HWND> made;
+        SetForegroundWindow(GetDesktopWindow());
+        if (c.fullScreenBelow) {
+            HWND below = make(0, WS_POPUP, {0, 0, sw, sh});
+            ASSERT_NE(below, nullptr) << c.what;
+            made.push_back(below);
+            ShowWindow(below, SW_SHOW);
+            SetForegroundWindow(below);
+            settle(below);
         }
-        EXPECT_EQ(slide::FullScreenInFront(system, 0, monitor), c.fullScreen) << c.what;
-        if (window) DestroyWindow(window);
+        HWND foreground = nullptr;
+        if (c.window) {
+            const CornerWindow& f = c.front;
+            RECT r{0, 0, sw, sh};
+            if (f.otherMonitor) r = {-sw, 0, 0, sh};
+            switch (f.shortOn) {
+                case Edge::Left: r.left += 1; break;
+                case Edge::Top: r.top += 1; break;
+                case Edge::Right: r.right -= 1; break;
+                case Edge::Bottom: r.bottom -= 1; break;
+                case Edge::None: break;
+            }
+            HWND front = make(f.exStyle, f.caption ? WS_OVERLAPPEDWINDOW : WS_POPUP, r);
+            ASSERT_NE(front, nullptr) << c.what;
+            made.push_back(front);
+            bool activates = (f.exStyle & WS_EX_NOACTIVATE) == 0;
+            ShowWindow(front, f.maximized ? SW_SHOWMAXIMIZED : activates ? SW_SHOW : SW_SHOWNOACTIVATE);
+            if (activates) {
+                SetForegroundWindow(front);
+                foreground = front;
+            }
+        }
+        if (c.typingElsewhere) {
+            HWND typing = make(0, WS_OVERLAPPEDWINDOW, {10, 10, 300, 200});
+            made.push_back(typing);
+            ShowWindow(typing, SW_SHOW);
+            SetForegroundWindow(typing);
+            foreground = typing;
+        }
+        settle(foreground);
+        if (foreground) {
+            ASSERT_EQ(GetForegroundWindow(), foreground) << c.what;
+        }
+        EXPECT_EQ(slide::FullScreenAt(system, 0, monitor, corner), c.fullScreen) << c.what;
+        for (auto it = made.rbegin(); it != made.rend(); ++it) DestroyWindow(*it);
     }
 }

@@ -575,6 +575,33 @@ TEST_F(Win32BackendTest, YieldingTheActivationGoesBackToTheWindowActiveBefore) {
     DestroyWindow(below);
 }
 
+TEST_F(Win32BackendTest, YieldingTheActivationMovesNothingOnceTheFormIsNoLongerTheForeground) {
+    // The form activated from a live window, which it would hand the
+    // activation back to; then the user goes to another window: a yield
+    // must leave the foreground where the user put it.
+    auto plain = [](const char* title, int x) {
+        HWND h = CreateWindowExA(0, "STATIC", title, WS_OVERLAPPEDWINDOW, x, 10, 200, 100, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(h, SW_SHOW);
+        return h;
+    };
+    HWND earlier = plain("earlier", 10);
+    HWND other = plain("other", 300);
+    ASSERT_TRUE(SetForegroundWindow(earlier));
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == earlier; }));
+    auto form = ShownPanel();
+    HWND window = Hwnd(form->hWnd());
+    ASSERT_TRUE(SetForegroundWindow(window));
+    ASSERT_TRUE(PumpUntil([&] { return form->Active(); }));
+    ASSERT_TRUE(SetForegroundWindow(other));
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other && !form->Active(); }));
+    form->YieldActivation();
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(GetForegroundWindow(), other) << "not back to the window the form was activated from";
+    DestroyWindow(other);
+    DestroyWindow(earlier);
+}
+
 TEST_F(Win32BackendTest, YieldingTheActivationPassesOverToolWindowsAndNeverKeepsIt) {
     auto make = [](DWORD ex, DWORD style, const char* title) {
         HWND h = CreateWindowExA(ex, "STATIC", title, style, 20, 20, 200, 100, nullptr, nullptr,
@@ -770,9 +797,7 @@ TEST_F(Win32BackendTest, NoTimerRunsWhileNobodyCanUseTheSessionAndEachTicksAtOnc
     });
     ASSERT_TRUE(PumpUntil([&] { return ticks >= 2; }));
 
-    static const GUID kConsoleDisplay = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
-    static const GUID kMonitorPower = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
-    static const GUID kLidSwitch = {0xba3e0f4d, 0xb817, 0x4094, {0xa2, 0xd1, 0xd5, 0x63, 0x79, 0xe6, 0xa0, 0xf3}};
+    // The power settings as the platform's headers name them.
     auto session = [&](WPARAM code) { SendMessageA(app, 0x02B1 /* WM_WTSSESSION_CHANGE */, code, 1); };
     auto display = [&](const GUID& setting, DWORD state) {
         struct {
@@ -789,8 +814,10 @@ TEST_F(Win32BackendTest, NoTimerRunsWhileNobodyCanUseTheSessionAndEachTicksAtOnc
         {"locked", [&] { session(7); }, [&] { session(8); }},
         {"console disconnected", [&] { session(2); }, [&] { session(1); }},
         {"remote disconnected", [&] { session(4); }, [&] { session(3); }},
-        {"the display off (Windows 8 on)", [&] { display(kConsoleDisplay, 0); }, [&] { display(kConsoleDisplay, 1); }},
-        {"the monitor off (Vista, 7)", [&] { display(kMonitorPower, 0); }, [&] { display(kMonitorPower, 1); }},
+        {"the session's display off (Windows 8 on)", [&] { display(GUID_SESSION_DISPLAY_STATUS, 0); },
+         [&] { display(GUID_SESSION_DISPLAY_STATUS, 1); }},
+        {"the monitor off (Vista, 7)", [&] { display(GUID_MONITOR_POWER_ON, 0); },
+         [&] { display(GUID_MONITOR_POWER_ON, 1); }},
     };
     for (const Case& c : cases) {
         c.away();
@@ -802,12 +829,14 @@ TEST_F(Win32BackendTest, NoTimerRunsWhileNobodyCanUseTheSessionAndEachTicksAtOnc
         EXPECT_EQ(ticks, stopped + 1) << "a tick at once, " << c.what;
         EXPECT_TRUE(PumpUntil([&] { return ticks >= stopped + 3; })) << c.what;
     }
-    // A dimmed display is still seen; a logon, another power setting and a
-    // display turned on tell nothing of being away.
-    display(kConsoleDisplay, 2);
+    // A dimmed display is still seen; a logon, another power setting, a
+    // display turned on and the physical console's display (off while the
+    // session is remote, its host's screen dark) tell nothing of being away.
+    display(GUID_SESSION_DISPLAY_STATUS, 2);
     session(5);  // WTS_SESSION_LOGON
-    display(kLidSwitch, 0);
-    display(kConsoleDisplay, 1);
+    display(GUID_LIDSWITCH_STATE_CHANGE, 0);
+    display(GUID_SESSION_DISPLAY_STATUS, 1);
+    display(GUID_CONSOLE_DISPLAY_STATE, 0);
     const int running = ticks;
     EXPECT_TRUE(PumpUntil([&] { return ticks >= running + 3; }));
 }

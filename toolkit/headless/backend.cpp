@@ -194,8 +194,16 @@ void HeadlessBackend::Notice(SessionNotice notice) {
     FireDue();
 }
 
+void HeadlessBackend::ListenForPresence() {
+    askedForSession_ = true;
+    session_.Start(static_cast<double>(now_), [this] { return onListenForSession ? onListenForSession() : 0u; });
+}
+
 void HeadlessBackend::FireDue() {
     if (presence_.Away()) return;
+    bool due = std::any_of(timers_.begin(), timers_.end(), [this](const TimerState* t) { return t->armed && t->due <= now_; });
+    if (due && session_.Waiting())
+        session_.Tick(static_cast<double>(now_), [this] { return onListenForSession ? onListenForSession() : 0u; });
     // A copy: a tick may create or destroy timers.
     std::vector<TimerState*> snapshot = timers_;
     std::stable_sort(snapshot.begin(), snapshot.end(),

@@ -5,7 +5,7 @@
 // their work areas that tests may change during a run (kept as the Win32
 // backend keeps them: until the platform tells of a change, and for
 // kKeptMs at most), the session's notices (no timer ticks while nobody
-// can use it),
+// can use it) and the request for them (refused at will, as at logon),
 // scripted answers for message boxes and popup menus (a script may run
 // other events while "the box is open", as the real modal loops do),
 // ending the program (recorded; Runtime then unwinds with ProgramEnded),
@@ -62,6 +62,7 @@ public:
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override { taskVisible_ = visible; }
     Broadcast TaskbarCreatedBroadcast() const override { return {kApplicationWindow, kTaskbarCreated}; }
+    void ListenForPresence() override;
     static constexpr sys::Handle kApplicationWindow = 0x10000;
     static constexpr uint32_t kTaskbarCreated = 0xC0F1;
     void EndProgram() override { ended_ = true; }
@@ -83,6 +84,14 @@ public:
     // can use it no timer ticks, each keeping its Enabled; once back,
     // each enabled timer ticks at once, in the tick order.
     void Notice(SessionNotice notice);
+    // The platform's answer to each request for the session's notices
+    // (an error, 0 when it took; default: it takes). Asked once start-up
+    // calls for it, and again from later ticks as SessionListening says.
+    std::function<uint32_t()> onListenForSession;
+    // Whether the session's notices were asked for, and whether the
+    // platform took the request.
+    bool AskedForSessionNotices() const { return askedForSession_; }
+    bool HearsSessionNotices() const { return session_.Listening(); }
     // Work areas asked of the platform so far.
     uint64_t WorkAreaReads() const { return workAreaReads_; }
     // Answers each message box; may run events meanwhile. Default: OK.
@@ -152,6 +161,8 @@ private:
     std::vector<ScriptedMonitor> monitors_;
     Kept<ScreenMetrics> screen_;
     Presence presence_;
+    SessionListening session_;
+    bool askedForSession_ = false;
     float twipsPerPixel_ = 15;
     uint64_t workAreaReads_ = 0;
     bool ended_ = false;

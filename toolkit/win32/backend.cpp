@@ -20,10 +20,6 @@ const char kLabelClass[] = "TalvoraLabel";
 const char kPictureClass[] = "TalvoraPicture";
 const char kFormProp[] = "TalvoraFormPeer";
 const char kControlProp[] = "TalvoraControlPeer";
-// The power settings of the display: the session's (Windows 8 on) and the
-// console's monitor (Vista and 7).
-const GUID kConsoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
-const GUID kMonitorPowerOn = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
 
 namespace {
 
@@ -50,27 +46,37 @@ bool Windows8OrLater() {
     return v.dwMajorVersion > 6 || (v.dwMajorVersion == 6 && v.dwMinorVersion >= 2);
 }
 
-// Asks for the notices that tell whether anyone can use the session
-// (AppProc takes them): the session's lock and connection
-// (WTSRegisterSessionNotification, XP on), and the display's power
-// (Windows 8 on: the session's display; Vista and 7: the console's
-// monitor). Each looked up at run time; where one is missing the timers
-// simply run on.
-void ListenForPresence(Win32State& s) {
+}  // namespace
+
+uint32_t Win32State::AskForSessionNotices() {
     using RegisterSession = BOOL(WINAPI*)(HWND, DWORD);
     constexpr DWORD kNotifyForThisSession = 0;
-    if (auto reg = win::LibraryFunction<RegisterSession>(win::LoadSystemLibrary(L"wtsapi32.dll"),
-                                                         "WTSRegisterSessionNotification"))
-        s.sessionNotices = reg(s.app, kNotifyForThisSession) != FALSE;
+    static const RegisterSession reg = win::LibraryFunction<RegisterSession>(
+        win::LoadSystemLibrary(L"wtsapi32.dll"), "WTSRegisterSessionNotification");
+    if (!reg) return ERROR_PROC_NOT_FOUND;
+    if (reg(app, kNotifyForThisSession)) return 0;
+    DWORD error = GetLastError();
+    return error != 0 ? error : ERROR_GEN_FAILURE;
+}
+
+// The notices that tell whether anyone can use the session (AppProc takes
+// them): the session's lock and connection (WTSRegisterSessionNotification,
+// XP on), and the display's power (Windows 8 on: the display of this
+// session, which a remote one has of its own; Vista and 7: the console's
+// monitor). Each looked up at run time; where one is missing the timers
+// simply run on. Asked after the icon: wtsapi32 is loaded only then.
+void Win32Backend::ListenForPresence() {
+    State& s = *state_;
+    if (!s.app || s.presenceAsked) return;
+    s.presenceAsked = true;
+    s.session.Start(NowMs(), [&s] { return s.AskForSessionNotices(); });
     using RegisterPower = HANDLE(WINAPI*)(HANDLE, const GUID*, DWORD);
     constexpr DWORD kDeviceNotifyWindowHandle = 0;
     if (auto reg = win::LibraryFunction<RegisterPower>(win::LoadedLibrary(L"user32.dll"),
                                                        "RegisterPowerSettingNotification"))
-        s.powerNotice = reg(s.app, Windows8OrLater() ? &kConsoleDisplayState : &kMonitorPowerOn,
+        s.powerNotice = reg(s.app, Windows8OrLater() ? &GUID_SESSION_DISPLAY_STATUS : &GUID_MONITOR_POWER_ON,
                             kDeviceNotifyWindowHandle);
 }
-
-}  // namespace
 
 // The manifest asks for common controls 6; on XP their window classes
 // exist only once the program has asked for them, before the first window
@@ -119,7 +125,6 @@ Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>
     if (s.app) SetWindowLongPtrA(s.app, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
     s.setCoalescableTimer = win::LibraryFunction<Win32State::SetCoalescableTimerFn>(win::LoadedLibrary(L"user32.dll"),
                                                                                     "SetCoalescableTimer");
-    if (s.app) ListenForPresence(s);
 }
 
 // The fonts and brushes go with the state, after the window.
@@ -131,7 +136,7 @@ Win32Backend::~Win32Backend() {
                                                                "UnregisterPowerSettingNotification"))
             unregister(s.powerNotice);
     }
-    if (s.sessionNotices) {
+    if (s.session.Listening()) {
         using Unregister = BOOL(WINAPI*)(HWND);
         if (auto unregister = win::LibraryFunction<Unregister>(win::LoadedLibrary(L"wtsapi32.dll"),
                                                                "WTSUnRegisterSessionNotification"))

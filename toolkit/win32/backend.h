@@ -59,7 +59,9 @@
 //     keeps the answer for at most kKeptMs, until the form moves, shows,
 //     hides, is raised or changes activation.
 //   - While the session is locked or disconnected, or its display is off
-//     (WM_WTSSESSION_CHANGE, WM_POWERBROADCAST), every timer's platform
+//     (WM_WTSSESSION_CHANGE, WM_POWERBROADCAST, asked for by
+//     ListenForPresence; a session service not up yet is asked again at
+//     later timer ticks), every timer's platform
 //     timer stops, its Enabled kept; when the session is back each
 //     enabled timer ticks once at once and runs on. Timers of 10 ms and
 //     more are coalescable where the platform has them (Windows 8 on).
@@ -107,6 +109,7 @@ public:
     int PopupMenu(Form& form, const Menu& menu) override;
     void SetTaskVisible(bool visible) override;
     Broadcast TaskbarCreatedBroadcast() const override;
+    void ListenForPresence() override;
     void EndProgram() override;
     void HandlerFailed() override;
 

@@ -58,15 +58,11 @@ void Win32FormPeer::Sync(Prop prop) {
     if (!hwnd_) return;
     switch (prop) {
         case Prop::Bounds: {
-            // Asked afresh after every move the toolkit makes, even one
-            // the platform takes as no change.
-            covered_.Drop();
             PixelPlace p = OuterPlace();
             SetWindowPos(hwnd_, nullptr, p.left, p.top, p.width, p.height, SWP_NOZORDER | SWP_NOACTIVATE);
             break;
         }
         case Prop::Visible:
-            covered_.Drop();
             if (form_.Visible()) {
                 Show();
             } else {
@@ -105,7 +101,7 @@ void Win32FormPeer::ApplyTaskStyle() {
 // per window above, and the docked panel's poll asks every 10 ms.
 bool Win32FormPeer::Covered() const {
     if (!hwnd_ || !IsWindowVisible(hwnd_)) return false;
-    return covered_.Get(NowMs(), [this] { return WalkCovered(); });
+    return covered_.Get(NowMs(), form_.Changes(), [this] { return WalkCovered(); });
 }
 
 bool Win32FormPeer::WalkCovered() const {
@@ -216,10 +212,9 @@ LRESULT Win32FormPeer::Proc(UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_WINDOWPOSCHANGED:
             // Moved, sized, shown, hidden or raised, by anyone.
-            covered_.Drop();
+            form_.NoteChange();
             break;
         case WM_ACTIVATE:
-            covered_.Drop();
             form_.SetActiveFromPlatform(LOWORD(wp) != WA_INACTIVE);
             if (LOWORD(wp) == WA_INACTIVE) {
                 HWND focus = GetFocus();

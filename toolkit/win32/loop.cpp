@@ -138,10 +138,13 @@ struct PowerSetting {
 std::optional<SessionNotice> DisplayNoticeOf(LPARAM lp) {
     const auto* p = reinterpret_cast<const PowerSetting*>(lp);
     if (!p || p->length < sizeof(DWORD)) return std::nullopt;
-    bool session = std::memcmp(&p->setting, &kConsoleDisplayState, sizeof(GUID)) == 0;
-    if (!session && std::memcmp(&p->setting, &kMonitorPowerOn, sizeof(GUID)) != 0) return std::nullopt;
-    // Vista and 7 tell of the console's monitor: a remote session is seen
-    // on another screen whatever that one does.
+    // Windows 8 on tells of this session's display; Vista and 7 of the
+    // console's monitor, and a remote session is seen on another screen
+    // whatever that one does. The console's display state (Windows 8 on)
+    // is the physical console's alone: never listened to, and nothing to a
+    // remote session whose host screen is dark.
+    bool session = std::memcmp(&p->setting, &GUID_SESSION_DISPLAY_STATUS, sizeof(GUID)) == 0;
+    if (!session && std::memcmp(&p->setting, &GUID_MONITOR_POWER_ON, sizeof(GUID)) != 0) return std::nullopt;
     if (!session && GetSystemMetrics(SM_REMOTESESSION)) return std::nullopt;
     DWORD state = 0;
     std::memcpy(&state, p->data, sizeof state);
@@ -172,6 +175,7 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     switch (msg) {
         case WM_TIMER: {
+            if (st->session.Waiting()) st->session.Tick(NowMs(), [st] { return st->AskForSessionNotices(); });
             auto it = st->timers.find(static_cast<UINT_PTR>(wp));
             if (it != st->timers.end()) it->second->Tick(false);
             return 0;

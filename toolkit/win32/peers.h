@@ -39,9 +39,6 @@ extern const char kPictureClass[];
 // Window properties that lead from a window to its peer.
 extern const char kFormProp[];
 extern const char kControlProp[];
-// GUID_CONSOLE_DISPLAY_STATE and GUID_MONITOR_POWER_ON.
-extern const GUID kConsoleDisplayState;
-extern const GUID kMonitorPowerOn;
 
 std::string WindowText(HWND hwnd);
 DWORD FormStyle(const Form& form);
@@ -91,7 +88,11 @@ struct Win32State {
     // While nobody can use the session, no timer runs (Notice).
     Presence presence;
     HANDLE powerNotice = nullptr;  // RegisterPowerSettingNotification's
-    bool sessionNotices = false;   // WTSRegisterSessionNotification took
+    bool presenceAsked = false;    // ListenForPresence ran
+    // WTSRegisterSessionNotification, asked again while the service is not up.
+    SessionListening session;
+    // Asks for the session's notices: the platform's error, 0 when it took.
+    uint32_t AskForSessionNotices();
     // SetCoalescableTimer (Windows 8 on), looked up at run time; null
     // where the platform has only SetTimer.
     using SetCoalescableTimerFn = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
@@ -234,9 +235,10 @@ private:
 
     Win32State& st_;
     Form& form_;
-    // Covered's answer, forgotten when this window moves, shows, hides,
-    // changes place in the Z-order or activation; another window shown
-    // over it sends it nothing, so the answer holds for kKeptMs at most.
+    // Covered's answer, forgotten when the form's count of changes moves
+    // (it moves, shows, hides, changes place in the Z-order or
+    // activation); another window shown over it sends it nothing, so the
+    // answer holds for kKeptMs at most.
     mutable Kept<bool> covered_;
     HWND hwnd_ = nullptr;
     bool iconsGiven_ = false;
