@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kData = std::string("\"c:\\program files\\talvora\\talvo.exe\"") + '\0';
+const std::string& kData = kRunData;
 
 enum class Stored { Missing, Empty, Off, On };
 
@@ -100,7 +100,10 @@ TEST_F(Options, AcceptMatrix) {
         }
         EXPECT_EQ(prompts, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.what;
         EXPECT_FALSE(form.Visible()) << c.what;
-        EXPECT_EQ(form.Check1[1]->Value(), c.run) << c.what;  // the box keeps what the user gave it
+        // The box shows what Windows will do: the file says on and a Run
+        // value starts this copy.
+        bool started = f.system.registry[kMachine] == kData || f.system.registry[kUser] == kData;
+        EXPECT_EQ(form.Check1[1]->Value(), c.runAtStart == "1" && started ? 1 : 0) << c.what;
     }
 }
 
@@ -154,6 +157,7 @@ TEST_F(Options, CancelCopiesOnlyAnExact1Back) {
         if (c.showIcon) file += std::string("MOSTRARENBARRA=") + c.showIcon + "\r\n";
         if (c.runAtStart) file += std::string("EJECUTARALINI=") + c.runAtStart + "\r\n";
         f.system.files[kPath] = file;
+        StartedByWindows(f.system);
         f.Start();
         f.backend.Run([&] { f.form2().SetVisible(true); });
         f.form2().Check1[0]->SetValue(1 - c.box0);
@@ -172,6 +176,7 @@ TEST_F(Options, CancelCopiesOnlyAnExact1Back) {
 
 TEST_F(Options, TheCloseBoxCancelsAndKeepsTheWindow) {
     system.files[kPath] = FileWith(Stored::On);
+    StartedByWindows(system);
     Start();
     Open();
     form2().Check1[0]->SetValue(0);
