@@ -48,8 +48,7 @@ Form2::Form2(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
       Command6(AddCommandButton("Command6", {2280, 2760, 1335, 375})),
       Command1(AddCommandButton("Command1", {3960, 2760, 375, 375})),
       NameBuffer(tk::UnassignedFixedString(dialogs::kNameBufferLength)) {
-    for (const settings::Preference& p : settings::kPreferencesTable)
-        lastRead[p.box] = std::string(p.firstRun) == "1" ? 1 : 0;
+    for (const settings::Preference& p : settings::kPreferencesTable) lastRead[p.box] = static_cast<int16_t>(p.firstRun);
     caption = "OPCIONES";
     border = tk::BorderStyle::Sizable;
     startUpPosition = tk::StartUpPosition::CenterOwner;

@@ -26,7 +26,8 @@ public:
     tk::Label& Label2;
     tk::Label& Label5;
     std::array<tk::Label*, 3> Label4;
-    std::array<tk::CheckBox*, 2> Check1;  // 0: icon in the taskbar, 1: run at start
+    // By settings::kPreferencesTable: 0 icon in the taskbar, 1 run at start.
+    std::array<tk::CheckBox*, settings::kPreferenceCount> Check1;
     std::array<tk::Label*, 2> Label1;
     tk::CommandButton& Command2;  // "&Sobre mi"
     tk::CommandButton& Command5;  // "&Aceptar"
@@ -41,7 +42,7 @@ public:
     // The box values last read from the settings file or stored in it, by
     // settings::kPreferencesTable: what "&Cancelar" puts back when the file
     // cannot be read. A first run's until then.
-    std::array<int16_t, 2> lastRead{};
+    std::array<int16_t, settings::kPreferenceCount> lastRead{};
     // False while the boxes hold values that were never read (a start that
     // found the file held all along): read again before they are shown or
     // saved, never saved unread.

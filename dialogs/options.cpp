@@ -1,6 +1,7 @@
 #include "dialogs/options.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "dialogs/form2.h"
@@ -20,18 +21,119 @@ namespace {
 
 int16_t Box(Form2& form, int index) { return static_cast<int16_t>(form.Check1[index]->Value()); }
 
+SetPreferenceBox BoxSetter(Form2& form) {
+    return [&form](int i, int value) { form.Check1[i]->SetValue(value); };
+}
+
 // Reads the file as the start-up does, where the start could not: the boxes
 // get what is stored. False when it still cannot be read.
 bool ReadIfUnread(Form2& form) {
     if (form.preferencesRead) return true;
     Location located = form.locate(Purpose::Read);
-    Loaded loaded = LoadAtStartup(form.system, form.setting, located.SettingsPath,
-                                  [&form](int i, int value) { form.Check1[i]->SetValue(value); });
+    Loaded loaded = LoadAtStartup(form.system, form.setting, located, BoxSetter(form));
     KeepAsRead(form, loaded.read);
     return loaded.read;
 }
 
-const char* OnOff(bool on) { return on ? "1" : "0"; }
+// Before an accept whose boxes hold values that were never read: saving
+// them would put defaults over the stored preferences. The boxes the user
+// changed keep the user's choice; the others take what the file says, once
+// it can be read. False while it cannot: then nothing is saved.
+bool TakeStoredUnderChanges(Form2& form) {
+    std::vector<int16_t> chosen(kPreferenceCount);
+    std::vector<bool> changed(kPreferenceCount);
+    for (const Preference& p : kPreferencesTable) {
+        chosen[p.box] = Box(form, p.box);
+        changed[p.box] = chosen[p.box] != form.lastRead[p.box];
+    }
+    bool read = ReadIfUnread(form);
+    for (const Preference& p : kPreferencesTable) {
+        if (changed[p.box] || !read) form.Check1[p.box]->SetValue(chosen[p.box]);
+    }
+    return read;
+}
+
+// One accept as it goes, what its rows' hooks share.
+struct Accepting {
+    Form2& form;
+    Location located;
+    FileTrouble trouble;
+    // What the boxes held as last read, before this accept.
+    std::array<int16_t, kPreferenceCount> before;
+    // Told once the file is saved and the icon and the Run value applied.
+    std::vector<const char*> messages;
+};
+
+// What accepting a row does beyond the file: before the save, whether the
+// row's value is written; after it, the rest.
+struct Hook {
+    bool (*before)(Accepting& a, bool on);
+    void (*after)(Accepting& a, bool on, bool written, bool saved);
+};
+
+// The icon is added before the file says "1" and removed after it says "0".
+bool IconBefore(Accepting& a, bool on) {
+    if (on) a.form.Command1.SetValue(true);  // adds the icon, hides this window and the application
+    return true;
+}
+
+void IconAfter(Accepting& a, bool on, bool, bool) {
+    if (!on) a.form.trayIcon.Remove(a.form.trayIconData);
+}
+
+// The Run value is set only once the file says so, and removed before it
+// says otherwise, so that neither a kill between the two nor a save that
+// fails leaves Windows starting a copy whose options say it does not.
+bool RunBefore(Accepting& a, bool on) {
+    if (!on) {
+        if (autostart::Unregister(a.form.system)) return true;
+        a.messages.push_back(kAutostartMessage);
+        return false;
+    }
+    if (a.located.ExeFound == 0) {
+        a.messages.push_back(kNotFoundMessage);
+        return false;
+    }
+    // A value present and empty registers nothing, as designed.
+    ReadSetting(a.form.system, a.form.setting, a.located.SettingsPath, kPreferences, kRunAtStart, kMissing,
+                &a.trouble);
+    return a.form.setting.SettingLength != 0;
+}
+
+void RunAfter(Accepting& a, bool on, bool written, bool saved) {
+    // Removed for a file that then kept saying "on": Windows starts the
+    // copy again, as the file says.
+    bool putBack = !on && written && !saved && a.before[1] == 1;
+    if (!(putBack || (on && written && saved)) || autostart::Register(a.form.system, a.located.ExePath)) return;
+    a.messages.push_back(kAutostartMessage);
+    if (putBack) return;
+    // Not registered after all: the file goes back to what it said.
+    if (a.before[1] != 1) {
+        a.form.lastRead[1] = a.before[1];
+        StoreSettings(a.form.system, a.located.SettingsPath, {{kPreferences, kRunAtStart, OnOff(a.before[1])}},
+                      &a.trouble);
+    }
+}
+
+// Each row's hook, by its key; a row without one is the file's alone.
+Hook HookOf(const Preference& p) {
+    if (std::strcmp(p.key, kShowIcon) == 0) return {IconBefore, IconAfter};
+    if (std::strcmp(p.key, kRunAtStart) == 0) return {RunBefore, RunAfter};
+    return {nullptr, nullptr};
+}
+
+// The boxes of rows where Windows has a say show what Windows does now,
+// from what the file says after this accept.
+void ShowWhatWindowsDoes(Accepting& a, const std::vector<std::optional<int>>& values, bool saved) {
+    Form2& form = a.form;
+    for (size_t i = 0; i < kPreferenceCount; ++i) {
+        const Preference& p = kPreferencesTable[i];
+        if (!p.windowsAgrees) continue;
+        int stored = saved && values[i] ? form.lastRead[p.box] : a.before[p.box];
+        form.Check1[p.box]->SetValue(StoredBox(form.system, p, OnOff(stored), false, a.located.ExePath));
+        form.lastRead[p.box] = Box(form, p.box);
+    }
+}
 
 }  // namespace
 
@@ -47,90 +149,43 @@ void Show(Form2& form) {
 }
 
 void Accept(Form2& form) {
-    sys::System& system = form.system;
     tk::Runtime& runtime = form.GetRuntime();
-    if (!form.preferencesRead) {
-        // The boxes hold values that were never read: saving them would put
-        // defaults over the stored preferences. The boxes the user changed
-        // keep the user's choice; the others take what the file says, once
-        // it can be read. While it cannot, nothing is saved.
-        std::array<int16_t, 2> chosen{};
-        std::array<bool, 2> changed{};
-        for (const Preference& p : kPreferencesTable) {
-            chosen[p.box] = Box(form, p.box);
-            changed[p.box] = chosen[p.box] != form.lastRead[p.box];
-        }
-        bool read = ReadIfUnread(form);
-        for (const Preference& p : kPreferencesTable) {
-            if (changed[p.box] || !read) form.Check1[p.box]->SetValue(chosen[p.box]);
-        }
-        if (!read) {
-            runtime.MsgBox(kReadMessage);
-            return;
-        }
+    if (!form.preferencesRead && !TakeStoredUnderChanges(form)) {
+        runtime.MsgBox(kReadMessage);
+        return;
     }
-    Location located = form.locate(Purpose::Save);
-    const std::u16string& path = located.SettingsPath;
-    FileTrouble trouble;
-    const bool icon = form.Check1[0]->Value() == 1;
-    const bool run = form.Check1[1]->Value() == 1;
-
-    if (icon) form.Command1.SetValue(true);  // adds the icon, hides this window and the application
-
-    // One accept is one change of the file: every value in one save. The
-    // Run value is set only once the file says so, and removed before it
-    // says otherwise, so that a kill between the two never leaves Windows
-    // starting a copy whose options say it does not.
-    std::vector<Entry> entries{{kPreferences, kShowIcon, OnOff(icon)}};
-    bool registerAfter = false, runWritten = false;
-    if (run && located.ExeFound != 0) {
-        ReadSetting(system, form.setting, path, kPreferences, kRunAtStart, kMissing, &trouble);
-        registerAfter = runWritten = form.setting.SettingLength != 0;
-    } else if (run) {
-        runtime.MsgBox(kNotFoundMessage);
-    } else if (autostart::Unregister(system)) {
-        runWritten = true;
-    } else {
-        runtime.MsgBox(kAutostartMessage);
+    Accepting a{form, form.locate(Purpose::Save), {}, form.lastRead, {}};
+    // One accept is one change of the file: every value in one save.
+    std::vector<std::optional<int>> values(kPreferenceCount);
+    for (size_t i = 0; i < kPreferenceCount; ++i) {
+        const Preference& p = kPreferencesTable[i];
+        int on = Box(form, p.box) == 1 ? 1 : 0;
+        Hook hook = HookOf(p);
+        if (!hook.before || hook.before(a, on)) values[i] = on;
     }
-    if (runWritten) entries.push_back({kPreferences, kRunAtStart, OnOff(run)});
-    entries.push_back({kGeneral, kFileExists, "1"});
-    const int16_t runBefore = form.lastRead[1];
-    bool saved = SaveEntries(system, path, entries, &trouble);
-    if (saved) {
-        form.lastRead[0] = icon ? 1 : 0;
-        if (runWritten) form.lastRead[1] = run ? 1 : 0;
+    bool saved = StoreSettings(form.system, a.located.SettingsPath, AcceptedEntries(kAllPreferences, values), &a.trouble);
+    for (size_t i = 0; i < kPreferenceCount; ++i) {
+        if (saved && values[i]) form.lastRead[kPreferencesTable[i].box] = static_cast<int16_t>(*values[i]);
     }
-    if (!icon) form.trayIcon.Remove(form.trayIconData);
-
-    if (registerAfter && !autostart::Register(system, located.ExePath)) {
-        runtime.MsgBox(kAutostartMessage);
-        // Not registered after all: the file goes back to what it said.
-        if (saved && runBefore != 1) {
-            form.lastRead[1] = runBefore;
-            SaveEntries(system, path, {{kPreferences, kRunAtStart, OnOff(runBefore == 1)}}, &trouble);
-        }
+    for (size_t i = 0; i < kPreferenceCount; ++i) {
+        const Preference& p = kPreferencesTable[i];
+        Hook hook = HookOf(p);
+        if (hook.after) hook.after(a, Box(form, p.box) == 1, values[i].has_value(), saved);
     }
-    // The icon and the Run key have their new state; the file has not.
-    if (trouble.writeFailed) runtime.MsgBox(kSaveMessage);
+    ShowWhatWindowsDoes(a, values, saved);
+    // Told only now: the file, the icon and the Run value have their new
+    // state, and a session that ends while a box is open loses nothing.
+    for (const char* message : a.messages) runtime.MsgBox(message);
+    if (a.trouble.writeFailed) runtime.MsgBox(kSaveMessage);
     form.SetVisible(false);
 }
 
 void Cancel(Form2& form) {
-    sys::System& system = form.system;
     Location located = form.locate(Purpose::Read);
     // A file that stays unreadable is no stored "off": the box gets the
     // value last read, and the edits are thrown away all the same.
-    FileTrouble trouble;
-    bool read = true;
-    for (const Preference& p : kPreferencesTable) {
-        if (ReadSetting(system, form.setting, located.SettingsPath, kPreferences, p.key, kMissing, &trouble)) {
-            form.Check1[p.box]->SetValue(form.setting.SettingValue == "1" ? 1 : 0);
-        } else {
-            form.Check1[p.box]->SetValue(form.lastRead[p.box]);
-            read = false;
-        }
-    }
+    bool read = ReadStored(form.system, form.setting, located, BoxSetter(form),
+                           [&form](int box) { return form.lastRead[box]; });
     if (read) KeepAsRead(form, true);
     form.SetVisible(false);
 }

@@ -6,6 +6,8 @@ namespace autostart {
 
 const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char* const kValueName = "Talvora1.0";
+const char* const kApprovedKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+const char* const kApproved32Key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run32";
 
 bool SaveRegString(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName,
                    const std::u16string& data) {
@@ -31,6 +33,55 @@ bool DeleteRegValue(sys::System& system, sys::Handle root, const std::string& su
 
 std::u16string RunCommandFor(const std::u16string& exePath) { return u"\"" + exePath + u"\""; }
 
+namespace {
+
+const char* ApprovedKeyFor(sys::System& system, sys::Handle root) {
+    return root == sys::kHkeyLocalMachine && system.OnWow64() ? kApproved32Key : kApprovedKey;
+}
+
+// Removes a "disabled" mark beside the Run value of `root`; an enabled
+// mark stays as the shell wrote it. True when none is left.
+bool SwitchOn(sys::System& system, sys::Handle root) {
+    if (!SwitchedOff(system, root)) return true;
+    sys::Handle opened = 0;
+    if (system.OpenRegKey(root, ApprovedKeyFor(system, root), true, true, &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(system, opened);
+    return system.DeleteRegValue(key.Get(), kValueName) == sys::kErrorSuccess;
+}
+
+bool SaveAndSwitchOn(sys::System& system, sys::Handle root, const std::u16string& data) {
+    return SaveRegString(system, root, kRunKey, kValueName, data) && SwitchOn(system, root);
+}
+
+}  // namespace
+
+bool NamesExecutable(sys::System& system, sys::Handle root, const std::u16string& exePath) {
+    sys::Handle opened = 0;
+    if (system.OpenRegKey(root, kRunKey, false, false, &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(system, opened);
+    std::u16string data;
+    if (system.ReadRegString(key.Get(), kValueName, &data) != sys::kErrorSuccess) return false;
+    while (!data.empty() && data.back() == u' ') data.pop_back();
+    if (data.size() >= 2 && data.front() == u'"' && data.back() == u'"') data = data.substr(1, data.size() - 2);
+    return !data.empty() && system.LowercasePath(data) == system.LowercasePath(exePath);
+}
+
+bool SwitchedOff(sys::System& system, sys::Handle root) {
+    sys::Handle opened = 0;
+    if (system.OpenRegKey(root, ApprovedKeyFor(system, root), false, true, &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(system, opened);
+    std::string mark;
+    if (system.ReadRegBytes(key.Get(), kValueName, &mark) != sys::kErrorSuccess || mark.empty()) return false;
+    return (static_cast<unsigned char>(mark[0]) & 1) != 0;
+}
+
+bool StartsThisCopy(sys::System& system, const std::u16string& exePath) {
+    for (sys::Handle root : {sys::kHkeyCurrentUser, sys::kHkeyLocalMachine}) {
+        if (NamesExecutable(system, root, exePath) && !SwitchedOff(system, root)) return true;
+    }
+    return false;
+}
+
 bool InUserProfile(sys::System& system, const std::u16string& exePath) {
     std::u16string profile = system.UserProfileFolder();
     while (!profile.empty() && (profile.back() == u'\\' || profile.back() == u'/')) profile.pop_back();
@@ -43,7 +94,7 @@ bool InUserProfile(sys::System& system, const std::u16string& exePath) {
 bool Register(sys::System& system, const std::u16string& exePath) {
     std::u16string data = RunCommandFor(exePath);
     if (InUserProfile(system, exePath)) {
-        if (!SaveRegString(system, sys::kHkeyCurrentUser, kRunKey, kValueName, data)) return false;
+        if (!SaveAndSwitchOn(system, sys::kHkeyCurrentUser, data)) return false;
         // One value only, or the second start at logon would be refused.
         DeleteRegValue(system, sys::kHkeyLocalMachine, kRunKey, kValueName);
         return true;
@@ -51,9 +102,9 @@ bool Register(sys::System& system, const std::u16string& exePath) {
     if (SaveRegString(system, sys::kHkeyLocalMachine, kRunKey, kValueName, data)) {
         // One value only, or the second start at logon would be refused.
         DeleteRegValue(system, sys::kHkeyCurrentUser, kRunKey, kValueName);
-        return true;
+        return SwitchOn(system, sys::kHkeyLocalMachine);
     }
-    return SaveRegString(system, sys::kHkeyCurrentUser, kRunKey, kValueName, data);
+    return SaveAndSwitchOn(system, sys::kHkeyCurrentUser, data);
 }
 
 bool Unregister(sys::System& system) {

@@ -15,11 +15,6 @@ constexpr int kScratchAttempts = 64;
 // takes moments.
 constexpr uint64_t kLeftoverAge = 60ull * 10000000;  // a minute, in 100 ns
 
-bool Missing(uint32_t error) {
-    return error == static_cast<uint32_t>(sys::kErrorFileNotFound) ||
-           error == static_cast<uint32_t>(sys::kErrorPathNotFound);
-}
-
 // The folder part of a path, with its last backslash; empty when there is none.
 std::u16string FolderOf(const std::u16string& file) {
     size_t slash = file.find_last_of(u"\\/");
@@ -106,7 +101,44 @@ bool WriteEach(sys::System& system, const std::u16string& path, const std::vecto
     return ok;
 }
 
+// The profile functions refuse to write a read-only file; a rename would
+// go over it (under Wine it does).
+bool RefusesWrites(sys::System& system, const std::u16string& path) {
+    uint32_t attributes = system.FileAttributes(path.c_str());
+    return attributes != sys::kNoFileAttributes && (attributes & (sys::kAttributeReadOnly | sys::kAttributeDirectory));
+}
+
+enum class OldFile { Read, Absent, Unreadable };
+
+// The file's bytes as they are now. Only a file held by another program is
+// worth a wait (within `patience`); one that is denied stays so.
+OldFile ReadOld(sys::System& system, const std::u16string& path, uint32_t patience, uint32_t* waited,
+                std::string* old) {
+    for (;;) {
+        uint32_t error = 0;
+        if (system.ReadWholeFile(path.c_str(), old, &error)) return OldFile::Read;
+        if (error == static_cast<uint32_t>(sys::kErrorSharingViolation) && *waited < patience) {
+            system.Sleep(kStepMs);
+            *waited += kStepMs;
+            continue;
+        }
+        old->clear();
+        return Missing(error) ? OldFile::Absent : OldFile::Unreadable;
+    }
+}
+
+// Open elsewhere, sharing writing: written into, as the profile functions
+// do, and read back, since a write that found no room may say it was done.
+bool WriteInPlace(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries) {
+    return WriteEach(system, path, entries) && HoldsAll(system, path, entries);
+}
+
 }  // namespace
+
+bool Missing(uint32_t error) {
+    return error == static_cast<uint32_t>(sys::kErrorFileNotFound) ||
+           error == static_cast<uint32_t>(sys::kErrorPathNotFound);
+}
 
 std::u16string NextScratchName(const std::u16string& folder, uint32_t* seed) {
     *seed = *seed * 1103515245u + 12345u;
@@ -175,9 +207,10 @@ Replaced ReplaceThroughScratch(sys::System& system, const std::u16string& target
         uint32_t error = 0, spent = 0;
         for (;;) {
             if (system.MoveFileOver(scratch.c_str(), target.c_str(), &error)) return Replaced::Yes;
-            if (!InUse(error) || system.FileAttributes(target.c_str()) == sys::kNoFileAttributes) break;
+            if (!InUse(error)) break;
             if (spent >= patienceMs) {
-                result = Replaced::TargetInUse;
+                // With no file there, only the scratch file can be the one held.
+                if (system.FileAttributes(target.c_str()) != sys::kNoFileAttributes) result = Replaced::TargetInUse;
                 break;
             }
             system.Sleep(kStepMs);
@@ -196,50 +229,30 @@ bool SaveEntries(sys::System& system, const std::u16string& path, const std::vec
         return false;
     };
     if (path.empty()) return WriteEach(system, path, entries) || failed();
-    const bool patient = !(trouble && (trouble->readFailed || trouble->writeFailed));
-    uint32_t next = seed ? *seed : ScratchSeed(system);
+    if (RefusesWrites(system, path)) return failed();
+    // Once the handler's file has failed it, nothing more is waited for.
+    const uint32_t patience = trouble && (trouble->readFailed || trouble->writeFailed) ? 0 : kPatienceMs;
     uint32_t waited = 0;
-    bool cleaned = false;
-    for (;;) {
-        // The profile functions refuse to write a read-only file; a rename
-        // would go over it (under Wine it does).
-        uint32_t attributes = system.FileAttributes(path.c_str());
-        if (attributes != sys::kNoFileAttributes && (attributes & (sys::kAttributeReadOnly | sys::kAttributeDirectory)))
-            return failed();
-        std::string old;
-        uint32_t error = 0;
-        if (!system.ReadWholeFile(path.c_str(), &old, &error)) {
-            // Only a file held by another program is worth the wait; one
-            // that is denied stays so, and a file not there is made.
-            if (error == static_cast<uint32_t>(sys::kErrorSharingViolation) && patient && waited < kPatienceMs) {
-                system.Sleep(kStepMs);
-                waited += kStepMs;
-                continue;
-            }
-            if (!Missing(error)) return failed();  // held, denied, or no folder: what is there stays
-            old.clear();
-        }
-        if (!cleaned) RemoveLeftovers(system, FolderOf(path));
-        cleaned = true;
-        // The profile functions may report a write that found no room as
-        // done (Wine's do): the scratch file must hold every entry before
-        // it takes the file's place.
-        auto fill = [&](const std::u16string& scratch) {
-            return WriteEach(system, scratch, entries) && HoldsAll(system, scratch, entries);
-        };
-        uint32_t patience = patient && waited < kPatienceMs ? kPatienceMs - waited : 0;
-        switch (ReplaceThroughScratch(system, path, &next, old, fill, patience, &waited)) {
-            case Replaced::Yes:
-                return true;
-            case Replaced::TargetInUse:
-                // Open elsewhere, sharing it: written into, as the profile
-                // functions do, and read back.
-                if (WriteEach(system, path, entries) && HoldsAll(system, path, entries)) return true;
-                return failed();
-            case Replaced::No:
-                return failed();
-        }
+    std::string old;
+    // Held, denied, or no folder: what is there stays.
+    if (ReadOld(system, path, patience, &waited, &old) == OldFile::Unreadable) return failed();
+    RemoveLeftovers(system, FolderOf(path));
+    // The profile functions may report a write that found no room as
+    // done (Wine's do): the scratch file must hold every entry before
+    // it takes the file's place.
+    auto fill = [&](const std::u16string& scratch) {
+        return WriteEach(system, scratch, entries) && HoldsAll(system, scratch, entries);
+    };
+    uint32_t next = seed ? *seed : ScratchSeed(system);
+    switch (ReplaceThroughScratch(system, path, &next, old, fill, patience > waited ? patience - waited : 0, &waited)) {
+        case Replaced::Yes:
+            return true;
+        case Replaced::TargetInUse:
+            return WriteInPlace(system, path, entries) || failed();
+        case Replaced::No:
+            break;
     }
+    return failed();
 }
 
 bool CopyReplacing(sys::System& system, const std::u16string& from, const std::u16string& to,

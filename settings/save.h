@@ -29,6 +29,10 @@ struct FileTrouble {
     bool writeFailed = false;
 };
 
+// The platform's errors for a file that is not there: not found, or no
+// folder for it.
+bool Missing(uint32_t error);
+
 // One value of an initialization file, ANSI.
 struct Entry {
     const char* section;
@@ -63,8 +67,9 @@ enum class Replaced {
 // (made new: never a file that is there already) gets `initial`, then,
 // closed, `fill` makes the rest of the new file on it by its path; the
 // scratch file is flushed and renamed over `target`. A rename refused
-// because the file is open elsewhere is tried again for up to `patienceMs`
-// (the waits added to `*waited`). The scratch file is removed on every way
+// because a file is open elsewhere (the target, or the new scratch file,
+// which a scanner may open as it is made) is tried again for up to
+// `patienceMs` (the waits added to `*waited`). The scratch file is removed on every way
 // that does not end in the rename.
 Replaced ReplaceThroughScratch(sys::System& system, const std::u16string& target, uint32_t* seed,
                                const std::string& initial, const std::function<bool(const std::u16string&)>& fill,

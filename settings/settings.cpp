@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "settings/autostart.h"
 #include "system/held.h"
 #include "system/text16.h"
 
@@ -19,21 +20,20 @@ const char* const kFirstRunDefault = "-1";
 const char* const kMissing = "NoExiste";
 const char* const kUserFolder = "Talvora";
 const char* const kBesideRecord = "Junto.kvr";
+const char* const kCopyRecord = "Copia.kvr";
 
-const Preference kPreferencesTable[2] = {
-    {0, kShowIcon, "1", true},
-    {1, kRunAtStart, "0", false},
+const Preference kPreferencesTable[kPreferenceCount] = {
+    {0, kShowIcon, 1, true, nullptr},
+    {1, kRunAtStart, 0, false, autostart::StartsThisCopy},
 };
+const Preferences kAllPreferences{kPreferencesTable, kPreferenceCount};
+
+const char* OnOff(int value) { return value == 1 ? "1" : "0"; }
 
 namespace {
 
 const char16_t* FileArgument(const std::u16string& settingsPath) {
     return settingsPath.empty() ? nullptr : settingsPath.c_str();
-}
-
-bool Missing(uint32_t error) {
-    return error == static_cast<uint32_t>(sys::kErrorFileNotFound) ||
-           error == static_cast<uint32_t>(sys::kErrorPathNotFound);
 }
 
 enum class FileState { Opens, Missing, Unopenable };
@@ -45,6 +45,38 @@ FileState Probe(sys::System& system, const std::u16string& path) {
     sys::HeldFile h(system, system.OpenFileShared(path.c_str(), &error));
     if (h.Valid()) return FileState::Opens;
     return Missing(error) ? FileState::Missing : FileState::Unopenable;
+}
+
+// The user's own folder and the files the program keeps there; empty
+// where the platform does not say where that folder is.
+struct UserFolder {
+    std::u16string base, folder, settings, besideRecord, copyRecord;
+};
+
+UserFolder UserFolderOf(sys::System& system) {
+    UserFolder user;
+    user.base = system.LocalAppDataFolder();
+    if (user.base.empty()) return user;
+    user.folder = user.base + u"\\" + sys::Utf16(kUserFolder);
+    user.settings = user.folder + u"\\" + sys::Utf16(kFileName);
+    user.besideRecord = user.folder + u"\\" + sys::Utf16(kBesideRecord);
+    user.copyRecord = user.folder + u"\\" + sys::Utf16(kCopyRecord);
+    return user;
+}
+
+// Which executable's settings are in the user's folder; a record that
+// cannot be written leaves the settings saved all the same.
+void RecordCopy(sys::System& system, const UserFolder& user) {
+    std::u16string exe = system.OwnExecutablePath();
+    if (exe.empty()) return;
+    std::string bytes("\xFF\xFE", 2);
+    for (char16_t c : exe) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    uint32_t seed = ScratchSeed(system);
+    ReplaceThroughScratch(system, user.copyRecord, &seed, bytes, [](const std::u16string&) { return true; }, 0,
+                          nullptr);
 }
 
 const char* const kRecordSection = "JUNTO";
@@ -103,9 +135,17 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
     }
 }
 
+bool StoreSettings(sys::System& system, const std::u16string& settingsPath, const std::vector<Entry>& entries,
+                   FileTrouble* trouble) {
+    if (!SaveEntries(system, settingsPath, entries, trouble)) return false;
+    UserFolder user = UserFolderOf(system);
+    if (!settingsPath.empty() && settingsPath == user.settings) RecordCopy(system, user);
+    return true;
+}
+
 bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
                   const char* value, FileTrouble* trouble) {
-    return SaveEntries(system, settingsPath, {{section, key, value}}, trouble);
+    return StoreSettings(system, settingsPath, {{section, key, value}}, trouble);
 }
 
 std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, Purpose purpose) {
@@ -114,11 +154,9 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, P
     auto writable = [&](const std::u16string& path) {
         return system.ReplaceRefusal(path.c_str(), byTrial) == static_cast<uint32_t>(sys::kErrorSuccess);
     };
-    std::u16string base = system.LocalAppDataFolder();
-    if (base.empty()) return besideExe;
-    std::u16string folder = base + u"\\" + sys::Utf16(kUserFolder);
-    std::u16string own = folder + u"\\" + sys::Utf16(kFileName);
-    std::u16string record = folder + u"\\" + sys::Utf16(kBesideRecord);
+    const UserFolder user = UserFolderOf(system);
+    if (user.base.empty()) return besideExe;
+    const std::u16string& own = user.settings;
     uint64_t besideTime = 0, ownTime = 0;
     bool besideThere = system.FileWriteTime(besideExe.c_str(), &besideTime);
     bool ownThere = system.FileWriteTime(own.c_str(), &ownTime);
@@ -130,16 +168,24 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, P
         // A clock that runs ahead where the file beside lies (a server's,
         // a stick's across a change of summer time) says nothing of which
         // came last; that the file beside is as it was carried over does.
-        std::optional<uint64_t> carried = RecordedBesideTime(system, record);
+        std::optional<uint64_t> carried = RecordedBesideTime(system, user.besideRecord);
         bool ownLast = !besideThere || (carried ? besideTime == *carried
                                                 : ownTime > besideTime || (ownTime == besideTime && !besideWritable));
-        if (ownLast) return own;
+        if (ownLast && !(byTrial && besideWritable)) return own;
+        if (ownLast) {
+            // The folder beside the executable can be written again: the
+            // settings go back there, where a copy on a stick takes them
+            // along, and the record says the file beside is the later one.
+            if (!CopyReplacing(system, own, besideExe)) return own;
+            RecordBesideTime(system, user.besideRecord, 0);
+            return besideExe;
+        }
     }
     if (besideWritable) return besideExe;
     // The file beside the executable is in use, or there is none, and it
     // cannot be written: the user's own folder, with what is stored so far.
-    system.MakeDirectory(base.c_str());
-    if (!system.MakeDirectory(folder.c_str()) || !writable(own)) return besideExe;
+    system.MakeDirectory(user.base.c_str());
+    if (!system.MakeDirectory(user.folder.c_str()) || !writable(own)) return besideExe;
     if (!besideThere) return own;
     switch (Probe(system, besideExe)) {
         case FileState::Opens:
@@ -148,7 +194,8 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, P
             // to older ones or to a first run's.
             if (!(ownThere ? CopyReplacing(system, besideExe, own) : system.CopyFileTo(besideExe.c_str(), own.c_str(), false)))
                 return besideExe;
-            RecordBesideTime(system, record, besideTime);
+            RecordBesideTime(system, user.besideRecord, besideTime);
+            RecordCopy(system, user);
             return own;
         case FileState::Unopenable:
             return besideExe;
@@ -158,14 +205,21 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, P
     return own;
 }
 
-Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& path,
-                     const SetPreferenceBox& setBox) {
-    auto firstRunValue = [](const Preference& p) { return std::string(p.firstRun) == "1" ? 1 : 0; };
+int StoredBox(sys::System& system, const Preference& row, const std::string& value, bool atStartup,
+              const std::u16string& exePath) {
+    bool on = atStartup && row.onUnlessZero ? value != "0" : value == "1";
+    if (on && row.windowsAgrees) on = row.windowsAgrees(system, exePath);
+    return on ? 1 : 0;
+}
+
+Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const Location& located,
+                     const SetPreferenceBox& setBox, Preferences rows) {
+    const std::u16string& path = located.SettingsPath;
     FileTrouble trouble;
     if (!ReadSetting(system, buffer, path, kGeneral, kFileExists, kFirstRunDefault, &trouble)) {
         // Held by another program all along: not a first run. The defaults
         // go into the boxes, and nothing is written over the stored file.
-        for (const Preference& p : kPreferencesTable) setBox(p.box, firstRunValue(p));
+        for (const Preference& p : rows) setBox(p.box, p.firstRun);
         return {-1, false};
     }
     bool firstRun = buffer.SettingValue == kFirstRunDefault;
@@ -174,22 +228,46 @@ Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16s
     if (firstRun) {
         // Every default in one replacement of the file.
         std::vector<Entry> defaults{{kGeneral, kFileExists, "1"}};
-        for (const Preference& p : kPreferencesTable) defaults.push_back({kPreferences, p.key, p.firstRun});
-        stored = SaveEntries(system, path, defaults);
+        for (const Preference& p : rows) defaults.push_back({kPreferences, p.key, OnOff(p.firstRun)});
+        stored = StoreSettings(system, path, defaults);
         // The first box set loads the options window.
-        for (const Preference& p : kPreferencesTable) {
-            setBox(p.box, firstRunValue(p));
-            if (p.box == 0) iconBox = firstRunValue(p);
+        for (const Preference& p : rows) {
+            setBox(p.box, p.firstRun);
+            if (p.box == 0) iconBox = p.firstRun;
         }
     } else {
-        for (const Preference& p : kPreferencesTable) {
+        for (const Preference& p : rows) {
             ReadSetting(system, buffer, path, kPreferences, p.key, kMissing, &trouble);
-            int on = p.onUnlessZero ? buffer.SettingValue != "0" : buffer.SettingValue == "1";
+            int on = StoredBox(system, p, buffer.SettingValue, true, located.ExePath);
             setBox(p.box, on);
             if (p.box == 0) iconBox = on;
         }
     }
     return {static_cast<int16_t>(iconBox ? -1 : 0), true, firstRun, stored};
+}
+
+bool ReadStored(sys::System& system, SettingBuffer& buffer, const Location& located, const SetPreferenceBox& setBox,
+                const std::function<int(int box)>& unread, Preferences rows, FileTrouble* trouble) {
+    FileTrouble own;
+    bool read = true;
+    for (const Preference& p : rows) {
+        if (ReadSetting(system, buffer, located.SettingsPath, kPreferences, p.key, kMissing, trouble ? trouble : &own)) {
+            setBox(p.box, StoredBox(system, p, buffer.SettingValue, false, located.ExePath));
+        } else {
+            setBox(p.box, unread(p.box));
+            read = false;
+        }
+    }
+    return read;
+}
+
+std::vector<Entry> AcceptedEntries(Preferences rows, const std::vector<std::optional<int>>& values) {
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < rows.count && i < values.size(); ++i) {
+        if (values[i]) entries.push_back({kPreferences, rows.rows[i].key, OnOff(*values[i])});
+    }
+    entries.push_back({kGeneral, kFileExists, "1"});
+    return entries;
 }
 
 }  // namespace settings

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/save.h"
 #include "system/system.h"
@@ -24,23 +26,47 @@ extern const char* const kMissing;          // "NoExiste"
 constexpr uint32_t kBufferLength = 255;
 extern const char* const kUserFolder;  // "Talvora", in the user's local application data
 // Beside the file in the user's own folder: the write time the file
-// beside the executable had when the program last read or wrote it there,
-// in section "JUNTO", key "FECHA", as 16 hex digits. The uninstaller
+// beside the executable had when the program last carried it over, in
+// section "JUNTO", key "FECHA", as 16 hex digits; all zeros once the
+// settings went back beside the executable. The uninstaller
 // (installer/talvora.nsi, SETTINGS_RECORD) removes it by this name.
 extern const char* const kBesideRecord;  // "Junto.kvr"
+
+// Beside it, the executable whose settings went into the user's own folder:
+// its full path as GetModuleFileNameW gives it, UTF-16LE after a byte order
+// mark, no line end; written at each carry-over and each save there. The
+// uninstaller removes that folder only when it names the installed copy.
+extern const char* const kCopyRecord;  // "Copia.kvr"
 
 // The preferences, each a box of the options window and a key of
 // "PREFERENCIAS": what the start-up load, "&Aceptar" and "&Cancelar" go by.
 struct Preference {
-    int box;               // index of Check1
+    int box;  // index of Check1
     const char* key;
-    const char* firstRun;  // written by a first run, and the box's value then
+    int firstRun;  // the box's value at a first run, and written then
     // How the start-up load reads the value: on unless it is "0", or on
     // only for "1". "&Cancelar" reads every key as on only for "1".
     bool onUnlessZero;
+    // Where Windows has the last word on a stored "on" (the Run value and
+    // its "disabled" mark): whether it does so for this executable. Null
+    // where the file alone says it.
+    bool (*windowsAgrees)(sys::System& system, const std::u16string& exePath);
 };
 // 0: icon in the taskbar, 1: run at start.
-extern const Preference kPreferencesTable[2];
+constexpr size_t kPreferenceCount = 2;
+extern const Preference kPreferencesTable[kPreferenceCount];
+
+// Rows of a table of preferences.
+struct Preferences {
+    const Preference* rows;
+    size_t count;
+    const Preference* begin() const { return rows; }
+    const Preference* end() const { return rows + count; }
+};
+extern const Preferences kAllPreferences;
+
+// How a box value is written: "1" or "0".
+const char* OnOff(int value);
 
 // What the place is wanted for: a start or a "&Cancelar" reads (and a
 // first run writes its defaults), and then nothing may be made to find out
@@ -58,6 +84,9 @@ enum class Purpose { Read, Save };
 // written: then the user's own (its folder made, the file beside the
 // executable carried over where it can be read), once that one can be
 // written; else `besideExe`, whose writes will fail and be reported.
+// A save finds the user's own in use and the folder beside the executable
+// writable again: the user's own is carried back beside the executable,
+// which is the place from then on.
 std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, Purpose purpose);
 
 // Where this copy runs from and keeps its settings, as the locator finds
@@ -86,7 +115,11 @@ struct SettingBuffer {
 // stored value, and the caller keeps what it has.
 bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath, const char* section,
                  const char* key, const char* defaultValue, FileTrouble* trouble = nullptr);
-// One value stored (SaveEntries); false when it could not be.
+// Stores the entries in the settings file (SaveEntries); one saved in the
+// user's own folder also records which executable put it there.
+bool StoreSettings(sys::System& system, const std::u16string& settingsPath, const std::vector<Entry>& entries,
+                   FileTrouble* trouble = nullptr);
+// One value stored (StoreSettings); false when it could not be.
 bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
                   const char* value, FileTrouble* trouble = nullptr);
 
@@ -111,7 +144,25 @@ struct Loaded {
 
 // The start-up load: first-run defaults or the stored preferences into
 // the boxes.
-Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath,
-                     const SetPreferenceBox& setBox);
+Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const Location& located,
+                     const SetPreferenceBox& setBox, Preferences rows = kAllPreferences);
+
+// What a row's box shows of the value read: on only for "1" (or, at
+// start-up for a row that says so, for anything but "0"), and only where
+// Windows agrees.
+int StoredBox(sys::System& system, const Preference& row, const std::string& value, bool atStartup,
+              const std::u16string& exePath);
+
+// "&Cancelar"'s reading: each row's box gets what is stored. A row whose
+// file cannot be read gets `unread(box)`, what the box held when last read.
+// False when some row could not be read.
+bool ReadStored(sys::System& system, SettingBuffer& buffer, const Location& located, const SetPreferenceBox& setBox,
+                const std::function<int(int box)>& unread, Preferences rows = kAllPreferences,
+                FileTrouble* trouble = nullptr);
+
+// The entries of one accept, in one change of the file: each row whose
+// value is given (by the row's place in the table) and then
+// "EXISTEESTEARCHIVO" "1".
+std::vector<Entry> AcceptedEntries(Preferences rows, const std::vector<std::optional<int>>& values);
 
 }  // namespace settings

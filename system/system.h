@@ -63,6 +63,21 @@ public:
     // Only whether the value exists: 0 when it does, 2 when it does not.
     virtual long QueryRegValue(Handle key, const char* valueName) = 0;
     virtual long CloseRegKey(Handle key) = 0;
+    // RegOpenKeyExA of a key that is there, never making one: for reading
+    // (KEY_QUERY_VALUE), with `write` also for setting and deleting values
+    // (KEY_SET_VALUE). `nativeView` asks for the 64-bit view of the
+    // machine's hive (KEY_WOW64_64KEY), where the 64-bit shell keeps what it
+    // knows of the 32-bit one; 32-bit Windows ignores it.
+    virtual long OpenRegKey(Handle root, const char* subKey, bool write, bool nativeView, Handle* result) = 0;
+    // RegQueryValueExW of a REG_SZ or REG_EXPAND_SZ value, unexpanded, its
+    // NULs cut off; ERROR_FILE_NOT_FOUND (2) when there is none, 13
+    // (ERROR_INVALID_DATA) for a value of another type.
+    virtual long ReadRegString(Handle key, const char* valueName, std::u16string* data) = 0;
+    // RegQueryValueExW of a value's bytes, whatever its type.
+    virtual long ReadRegBytes(Handle key, const char* valueName, std::string* bytes) = 0;
+    // IsWow64Process for this process (looked up at run time): true when
+    // this 32-bit program runs on 64-bit Windows.
+    virtual bool OnWow64() = 0;
 
     // shell32
     virtual bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) = 0;

@@ -277,7 +277,8 @@ bool FakeSystem::WriteIniString(const char* section, const char* key, const char
     log.push_back("WritePrivateProfileString(" + Str(section) + ", " + Str(key) + ", " + Str(value) + ", " +
                   Str(file) + ")");
     // The profile functions open the file for reading and writing.
-    if (Refused(path, true) || !Writable(path) || InFolders(fullFolders, path)) return false;
+    if (Refused(path, true) || !Writable(path) || InFolders(fullFolders, path) || keysThatFail.count(Str(key)))
+        return false;
     files[path] = ProfileWrite(files[path], section, key, value);
     fileTimes[path] = ++writeClock;
     return true;
@@ -345,8 +346,44 @@ long FakeSystem::QueryRegValue(Handle key, const char* valueName) {
     return present ? kErrorSuccess : kErrorFileNotFound;
 }
 
+long FakeSystem::OpenRegKey(Handle root, const char* subKey, bool write, bool nativeView, Handle* result) {
+    std::string key = RootName(root) + "\\" + Str(subKey);
+    questions.push_back("RegOpenKeyEx(" + key + (write ? ", write" : "") + (nativeView ? ", 64" : "") + ")");
+    *result = 0;
+    if (write && readOnlyRoots.count(root)) return kErrorAccessDenied;
+    // A key is there while a value is: the fake keeps values only.
+    auto it = registry.lower_bound(key + "\\");
+    if (it == registry.end() || it->first.compare(0, key.size() + 1, key + "\\") != 0) return kErrorFileNotFound;
+    Handle h = nextHandle_++;
+    keys_[h] = {root, Str(subKey)};
+    readKeys_.insert(h);
+    *result = h;
+    return kErrorSuccess;
+}
+
+long FakeSystem::ReadRegString(Handle key, const char* valueName, std::u16string* data) {
+    std::string bytes;
+    long result = ReadRegBytes(key, valueName, &bytes);
+    if (result != kErrorSuccess) return result;
+    std::u16string text = Utf16(bytes);
+    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    *data = text;
+    return kErrorSuccess;
+}
+
+long FakeSystem::ReadRegBytes(Handle key, const char* valueName, std::string* bytes) {
+    auto it = keys_.find(key);
+    if (it == keys_.end()) return 6;
+    auto value = registry.find(ValuePath(it->second, valueName));
+    if (value == registry.end()) return kErrorFileNotFound;
+    *bytes = value->second;
+    return kErrorSuccess;
+}
+
+bool FakeSystem::OnWow64() { return wow64; }
+
 long FakeSystem::CloseRegKey(Handle key) {
-    log.push_back("RegCloseKey");
+    (readKeys_.erase(key) ? questions : log).push_back("RegCloseKey");
     return keys_.erase(key) ? kErrorSuccess : 6;
 }
 
@@ -592,6 +629,7 @@ Handle FakeSystem::CreateNewFile(const char16_t* path, uint32_t* error) {
     if (e != 0) return kInvalidHandle;
     files[p] = std::string();
     fileTimes[p] = ++writeClock;
+    if (newFilesHeldMs) holders[p] = Holder{1 | 2, sleptMs + newFilesHeldMs};
     Handle h = nextHandle_++;
     openFiles_[h] = OpenFile{p};
     return h;
@@ -626,8 +664,9 @@ bool FakeSystem::MoveFileOver(const char16_t* from, const char16_t* to, uint32_t
     std::string f = Str(from), t = Str(to);
     log.push_back("MoveFileEx(" + f + ", " + t + ")");
     uint32_t e = !files.count(f) ? kErrorFileNotFound
-                 : OpenByAnyone(t) || OpenByAnyone(f) || readOnlyFiles.count(t) || !Writable(t) ? kErrorAccessDenied
-                                                                                                  : 0;
+                 : OpenByAnyone(t) || OpenByAnyone(f)             ? renameRefusal
+                 : readOnlyFiles.count(t) || !Writable(t)          ? kErrorAccessDenied
+                                                                   : 0;
     if (error) *error = e;
     if (e != 0) return false;
     files[t] = files[f];

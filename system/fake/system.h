@@ -44,6 +44,10 @@ public:
     long DeleteRegValue(Handle key, const char* valueName) override;
     long QueryRegValue(Handle key, const char* valueName) override;
     long CloseRegKey(Handle key) override;
+    long OpenRegKey(Handle root, const char* subKey, bool write, bool nativeView, Handle* result) override;
+    long ReadRegString(Handle key, const char* valueName, std::u16string* data) override;
+    long ReadRegBytes(Handle key, const char* valueName, std::string* bytes) override;
+    bool OnWow64() override;
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
     bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
@@ -137,6 +141,8 @@ public:
     int addsTimingOut = 0;
     // Roots whose keys cannot be created or written.
     std::set<Handle> readOnlyRoots;
+    // This 32-bit program on 64-bit Windows.
+    bool wow64 = false;
     // Files by their path as given, in UTF-8 (the null file name is
     // "win.ini").
     std::map<std::string, std::string> files;
@@ -158,6 +164,17 @@ public:
         uint32_t until = UINT32_MAX;
     };
     std::map<std::string, Holder> holders;
+    // The error a rename gives when a file it moves or replaces is open
+    // elsewhere: 5 (access denied) as under Wine; Windows may give 32
+    // (sharing violation) too.
+    uint32_t renameRefusal = kErrorAccessDenied;
+    // A scanner (an antivirus, the indexer) that opens each file as it is
+    // made, sharing reading and writing, and lets go this long after (in
+    // the fake's clock); 0: none.
+    uint32_t newFilesHeldMs = 0;
+    // Writes of these keys fail wherever they go, as on a disk that fills up
+    // in the middle of a run.
+    std::set<std::string> keysThatFail;
     // Folders whose rights say they can be written but which cannot (a file
     // system's own flag): only a trial finds out.
     std::set<std::string> immutableFolders;
@@ -237,6 +254,7 @@ private:
     };
     std::map<Handle, Snapshot> snapshots_;
     std::map<Handle, std::pair<Handle, std::string>> keys_;  // open key -> (root, subkey)
+    std::set<Handle> readKeys_;  // opened by OpenRegKey: their use and close are questions
     std::map<Handle, std::string> mutexes_;                   // open mutex -> name
     struct OpenFile {
         std::string path;  // empty for OpenFileShared's, which only read

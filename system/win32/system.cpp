@@ -132,6 +132,7 @@ long Win32System::QueryRegValue(Handle key, const char* valueName) {
 
 long Win32System::CloseRegKey(Handle key) { return ::RegCloseKey(Key(key)); }
 
+
 namespace {
 
 // The program's records are early versions of the platform's; the rest of
@@ -436,6 +437,60 @@ long Win32System::SetRegValue(Handle key, const char* valueName, uint32_t type, 
     std::wstring name = FromAnsi(valueName);
     return ::RegSetValueExW(Key(key), OrNull(valueName, name), 0, type, reinterpret_cast<const BYTE*>(data),
                             dataBytes);
+}
+
+long Win32System::OpenRegKey(Handle root, const char* subKey, bool write, bool nativeView, Handle* result) {
+    REGSAM access = KEY_QUERY_VALUE | (write ? KEY_SET_VALUE : 0) | (nativeView ? KEY_WOW64_64KEY : 0);
+    HKEY key = nullptr;
+    LONG rc = ::RegOpenKeyExA(Key(root), subKey, 0, access, &key);
+    if (result) *result = rc == ERROR_SUCCESS ? Of(key) : 0;
+    return rc;
+}
+
+long Win32System::ReadRegBytes(Handle key, const char* valueName, std::string* bytes) {
+    std::wstring name = FromAnsi(valueName);
+    DWORD size = 0;
+    LONG rc = ::RegQueryValueExW(Key(key), OrNull(valueName, name), nullptr, nullptr, nullptr, &size);
+    // A value that grows between the two calls is asked for again.
+    for (int attempt = 0; rc == ERROR_SUCCESS && attempt < 4; ++attempt) {
+        std::string buffer(size, '\0');
+        DWORD got = size;
+        rc = ::RegQueryValueExW(Key(key), OrNull(valueName, name), nullptr, nullptr,
+                                reinterpret_cast<BYTE*>(&buffer[0]), &got);
+        if (rc == ERROR_SUCCESS) {
+            buffer.resize(got);
+            if (bytes) *bytes = buffer;
+            return rc;
+        }
+        if (rc == ERROR_MORE_DATA) {
+            size = got;
+            rc = ERROR_SUCCESS;
+        }
+    }
+    return rc == ERROR_SUCCESS ? ERROR_MORE_DATA : rc;
+}
+
+long Win32System::ReadRegString(Handle key, const char* valueName, std::u16string* data) {
+    std::wstring name = FromAnsi(valueName);
+    DWORD type = 0;
+    LONG rc = ::RegQueryValueExW(Key(key), OrNull(valueName, name), nullptr, &type, nullptr, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
+    std::string bytes;
+    rc = ReadRegBytes(key, valueName, &bytes);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::u16string text(bytes.size() / 2, u'\0');
+    if (!text.empty()) std::memcpy(&text[0], bytes.data(), text.size() * 2);
+    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    if (data) *data = text;
+    return ERROR_SUCCESS;
+}
+
+bool Win32System::OnWow64() {
+    using Query = BOOL(WINAPI*)(HANDLE, PBOOL);
+    static const Query query = win::Kernel32Function<Query>("IsWow64Process");
+    BOOL wow64 = FALSE;
+    return query && query(::GetCurrentProcess(), &wow64) && wow64;
 }
 
 // --- one copy at a time; libraries from the system only

@@ -15,7 +15,9 @@
 //   user32    CharLowerBuffW
 //   shell32   SHGetFolderPathW
 //   advapi32  GetUserNameA, RegCreateKeyA, RegSetValueExW (REG_SZ in UTF-16),
-//             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey
+//             RegDeleteValueA, RegQueryValueExA (existence only), RegCloseKey,
+//             RegOpenKeyExA, RegQueryValueExW (data)
+//   kernel32  IsWow64Process (looked up at run time)
 //   shell32   Shell_NotifyIconA (88-byte first-version record), and
 //             Shell_NotifyIconW for the balloon (936-byte second version,
 //             its texts in UTF-16)
@@ -78,6 +80,10 @@ public:
     long DeleteRegValue(Handle key, const char* valueName) override;
     long QueryRegValue(Handle key, const char* valueName) override;
     long CloseRegKey(Handle key) override;
+    long OpenRegKey(Handle root, const char* subKey, bool write, bool nativeView, Handle* result) override;
+    long ReadRegString(Handle key, const char* valueName, std::u16string* data) override;
+    long ReadRegBytes(Handle key, const char* valueName, std::string* bytes) override;
+    bool OnWow64() override;
 
     bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
     bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;

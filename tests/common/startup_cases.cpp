@@ -103,6 +103,9 @@ StartupOutcome RunStartupCase(const StartupCase& c, sys::System* ini, const std:
     std::string path = tk::Lowercase(folder) + "\\Settings.kvr";
     setFile(path, c.file);
     if (!ini && c.file) system.files[path] = *c.file;
+    // Windows starts this copy: the boxes show what the file says.
+    system.registry["HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0"] =
+        "\"" + tk::Lowercase(system.ownPath) + "\"" + std::string(1, '\0');
     Program program{runtime, system};
     backend.Run([&] { program.Start(); });
 

@@ -846,6 +846,8 @@ class SavedWholeCase(SettingsVisits, TalvoTestCase):
         shutil.rmtree(self.local / "Talvora", ignore_errors=True)
         for root in ("HKLM", "HKCU"):
             self.session.reg_delete(f"{root}\\{RUN_KEY}", "Talvora1.0")
+        # Windows starts this copy: the autostart box shows what the file says.
+        self.session.reg_add(f"HKLM\\{RUN_KEY}", "Talvora1.0", "REG_SZ", self.app.win_path)
 
     def scratch_left(self):
         return [p.name for p in self.app.dir.iterdir() if p.name.startswith("~kvr")]

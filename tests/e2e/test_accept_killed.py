@@ -10,7 +10,7 @@ import unittest
 
 from faults import FolderChanges
 from harness import wine_pid
-from talvo import SavedWholeCase, design_bytes
+from talvo import RUN_KEY, SavedWholeCase, design_bytes
 
 
 class KillAtChange(threading.Thread):
@@ -45,6 +45,8 @@ class AcceptKilled(SavedWholeCase):
             count += 1
             with self.subTest(change=count):
                 self.setUp()
+                # Autostart off: no Run value, as Windows has it then.
+                s.reg_delete(f"HKLM\\{RUN_KEY}", "Talvora1.0")
                 app.settings_file.write_bytes(old)
                 prog = app.start()
                 app.wait_tray_icons(1)

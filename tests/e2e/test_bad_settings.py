@@ -22,7 +22,7 @@ import time
 import unittest
 
 from harness import WineSession
-from talvo import OPTIONS_TITLE, PANEL_TITLE, Talvo, settings_entries, tpp
+from talvo import OPTIONS_TITLE, PANEL_TITLE, RUN_KEY, Talvo, settings_entries, tpp
 
 DEFAULTS = [
     ("GENERAL", "EXISTEESTEARCHIVO", "1"),
@@ -178,6 +178,11 @@ class BadSettings(unittest.TestCase):
             link.parent.mkdir(parents=True, exist_ok=True)
             os.symlink(outside, link)
         app = Talvo(self.session, folder=folder)
+        # Windows starts this copy: the autostart box shows what the file says.
+        # Through a linked folder Wine may name the executable by either path.
+        self.session.reg_add(f"HKLM\\{RUN_KEY}", "Talvora1.0", "REG_SZ", app.win_path)
+        self.session.reg_add(f"HKCU\\{RUN_KEY}", "Talvora1.0", "REG_SZ",
+                             "C:\\" + "\\".join(app.exe.relative_to(self.session.drive_c).parts))
         content = case["content"]
         if content == "dir":
             app.settings_file.mkdir()

@@ -14,7 +14,7 @@ import unittest
 
 from faults import FolderChanges
 from harness import wine_pid
-from talvo import OPTIONS_TITLE, TalvoTestCase, settings_entries
+from talvo import OPTIONS_TITLE, RUN_KEY, TalvoTestCase, settings_entries
 
 DEFAULTS = [("GENERAL", "EXISTEESTEARCHIVO", "1"),
             ("PREFERENCIAS", "MOSTRARENBARRA", "1"),
@@ -68,6 +68,8 @@ class CutShort(TalvoTestCase):
         for delay in DELAYS:
             with self.subTest(delay=delay):
                 app.write_settings(OLD)
+                # Windows starts this copy, as the stored autostart says.
+                s.reg_add(f"HKLM\\{RUN_KEY}", "Talvora1.0", "REG_SZ", app.win_path)
                 prog = app.start()
                 app.wait_tray_icons(1)
                 app.click_panel("options", app.dock(prog))

@@ -28,6 +28,8 @@ class LockedDown(SettingsVisits, TalvoTestCase):
         shutil.rmtree(self.local / "Talvora", ignore_errors=True)
         for root in ("HKLM", "HKCU"):
             self.session.reg_delete(f"{root}\\{RUN_KEY}", "Talvora1.0")
+        # Windows starts this copy: the autostart box shows what the file says.
+        self.session.reg_add(f"HKLM\\{RUN_KEY}", "Talvora1.0", "REG_SZ", self.app.win_path)
 
     # -- an unwritable folder ----------------------------------------------------
 
@@ -98,6 +100,7 @@ class LockedDown(SettingsVisits, TalvoTestCase):
 
     def test_no_place_to_write_is_said_on_accept_and_not_at_the_first_start(self):
         app = self.app
+        self.session.reg_delete(f"HKLM\\{RUN_KEY}", "Talvora1.0")
         self.lock(app.dir)
         self.lock(self.local)
         prog = app.start()
@@ -105,10 +108,10 @@ class LockedDown(SettingsVisits, TalvoTestCase):
         self.accept(prog, False, True, said=True)
         self.session.wait_for(lambda: SAVE_MESSAGE in msgbox_prompts(prog), timeout=10, what="the message")
         self.assertEqual(msgbox_prompts(prog), [SAVE_MESSAGE])
-        # The icon and the Run value are applied all the same.
+        # The icon is applied all the same; the Run value only once the file says so.
         self.eventually(app.tray_icons, 0)
         hklm, _ = app.run_values()
-        self.assertEqual(hklm, "1 nul " + app.expected_run_data())
+        self.assertEqual(hklm, "none")
         self.assertEqual(sorted(os.listdir(app.dir)), ["talvo.exe"])
 
     # -- both places hold a file -------------------------------------------------
@@ -223,14 +226,15 @@ class LockedDown(SettingsVisits, TalvoTestCase):
         holder.wait(timeout=15)
         self.session.wait_for(lambda: app.settings() == stored(True, True), timeout=10, what="saved after the wait")
         self.assertEqual(msgbox_prompts(prog), [])
-        # Held all along: said once; the icon and the Run value applied.
+        # Held all along: said once; the icon applied, and the Run value
+        # stays, since the file still says on.
         win = self.open_options(prog)
         self.set_boxes(win, False, False)
         holder = app.hold(app.settings_file, 5000)
         app.click_options(win, "accept")
         self.session.wait_for(lambda: SAVE_MESSAGE in msgbox_prompts(prog), timeout=10, what="the message")
         self.eventually(app.tray_icons, 0)
-        self.assertEqual(app.run_values()[0], "none")
+        self.assertEqual(app.run_values()[0], "1 nul " + app.expected_run_data())
         holder.wait(timeout=15)
         self.assertEqual(msgbox_prompts(prog), [SAVE_MESSAGE])
         self.assertEqual(app.settings(), stored(True, True), "the stored file is whole and as it was")

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kData = std::string("\"c:\\program files\\talvora\\talvo.exe\"") + '\0';
+const std::string& kData = kRunData;
 
 enum class RunKey { Missing, Empty, Off, On };
 
@@ -100,7 +100,10 @@ TEST_F(Options, AcceptMatrix) {
         }
         EXPECT_EQ(prompts, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.what;
         EXPECT_FALSE(form.Visible()) << c.what;
-        EXPECT_EQ(form.Check1[1]->Value(), c.run) << c.what;  // the box keeps what the user gave it
+        // The box shows what Windows will do: the file says on and a Run
+        // value starts this copy.
+        bool started = f.system.registry[kMachine] == kData || f.system.registry[kUser] == kData;
+        EXPECT_EQ(form.Check1[1]->Value(), c.runAtStart == "1" && started ? 1 : 0) << c.what;
     }
 }
 
@@ -154,6 +157,7 @@ TEST_F(Options, CancelCopiesOnlyAnExact1Back) {
         if (c.showIcon) file += std::string("MOSTRARENBARRA=") + c.showIcon + "\r\n";
         if (c.runAtStart) file += std::string("EJECUTARALINI=") + c.runAtStart + "\r\n";
         f.system.files[kPath] = file;
+        StartedByWindows(f.system);
         f.Start();
         f.backend.Run([&] { f.form2().SetVisible(true); });
         f.form2().Check1[0]->SetValue(1 - c.box0);
@@ -172,6 +176,7 @@ TEST_F(Options, CancelCopiesOnlyAnExact1Back) {
 
 TEST_F(Options, TheCloseBoxCancelsAndKeepsTheWindow) {
     system.files[kPath] = FileWith(RunKey::On);
+    StartedByWindows(system);
     Start();
     Open();
     form2().Check1[0]->SetValue(0);
@@ -207,5 +212,150 @@ TEST(Autostart, RunCommandIsQuoted) {
         size_t close = command.find(u'"', 1);
         EXPECT_EQ(command.substr(1, close - 1), exe);
         EXPECT_EQ(close, command.size() - 1) << "nothing after the program";
+    }
+}
+
+namespace {
+
+const std::string kApproved = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+// A "disabled" mark as the Task Manager writes it: the state, then the
+// time of the change.
+std::string Mark(char state) { return std::string(1, state) + std::string(11, '\x01'); }
+
+}  // namespace
+
+TEST(AutostartBox, ShowsWhatWindowsWillDoAtTheStartAtCancelAndAfterAccept) {
+    struct Case {
+        const char* what;
+        RunKey stored;
+        std::map<std::string, std::string> planted;  // registry values
+        bool wow64;
+        int box;
+    } cases[] = {
+        {"file off, a Run value", RunKey::Off, {{kMachine, kData}}, false, 0},
+        {"file on, no Run value", RunKey::On, {}, false, 0},
+        {"file on, a Run value of another copy", RunKey::On, {{kMachine, "\"d:\\otra\\talvo.exe\""}}, false, 0},
+        {"file on, the machine's names it", RunKey::On, {{kMachine, kData}}, false, 1},
+        {"file on, unquoted in other letters", RunKey::On, {{kUser, "C:\\Program Files\\Talvora\\TALVO.EXE"}}, false, 1},
+        {"a mark 02 is enabled", RunKey::On, {{kMachine, kData}, {"HKLM" + kApproved + "\\Talvora1.0", Mark(2)}}, false, 1},
+        {"a mark 06 is enabled", RunKey::On, {{kMachine, kData}, {"HKLM" + kApproved + "\\Talvora1.0", Mark(6)}}, false, 1},
+        {"a mark 03 is disabled", RunKey::On, {{kMachine, kData}, {"HKLM" + kApproved + "\\Talvora1.0", Mark(3)}}, false, 0},
+        {"the user's disabled", RunKey::On, {{kUser, kData}, {"HKCU" + kApproved + "\\Talvora1.0", Mark(3)}}, false, 0},
+        {"the machine's disabled, the user's enabled", RunKey::On,
+         {{kMachine, kData}, {kUser, kData}, {"HKLM" + kApproved + "\\Talvora1.0", Mark(3)}}, false, 1},
+        {"64-bit Windows: the machine's mark in Run32", RunKey::On,
+         {{kMachine, kData}, {"HKLM" + kApproved + "32\\Talvora1.0", Mark(3)}}, true, 0},
+        {"64-bit Windows: a mark in Run is a 64-bit value's", RunKey::On,
+         {{kMachine, kData}, {"HKLM" + kApproved + "\\Talvora1.0", Mark(3)}}, true, 1},
+        {"32-bit Windows: Run32 is no mark of ours", RunKey::On,
+         {{kMachine, kData}, {"HKLM" + kApproved + "32\\Talvora1.0", Mark(3)}}, false, 1},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.files[kPath] = FileWith(c.stored);
+        for (const auto& v : c.planted) f.system.registry[v.first] = v.second;
+        f.system.wow64 = c.wow64;
+        f.Start();
+        EXPECT_EQ(f.form2().Check1[1]->Value(), c.box) << c.what << ", at the start";
+        EXPECT_TRUE(f.system.Calls("Reg").empty()) << c.what << ": a start only reads";
+        EXPECT_TRUE(f.system.Calls("Write").empty()) << c.what;
+        f.backend.Run([&] { f.form2().SetVisible(true); });
+        f.form2().Check1[1]->SetValue(1 - c.box);
+        ASSERT_TRUE(f.backend.UserClick(f.form2().Command6));
+        EXPECT_EQ(f.form2().Check1[1]->Value(), c.box) << c.what << ", at cancel";
+        EXPECT_TRUE(f.system.Calls("Reg").empty()) << c.what << ": a cancel only reads";
+        // An accept of the icon alone with the box as shown.
+        f.system.ClearLog();
+        Accept(f, 1, c.box);
+        EXPECT_EQ(f.form2().Check1[1]->Value(), c.box) << c.what << ", after accept";
+        EXPECT_TRUE(Prompts(f).empty()) << c.what;
+    }
+}
+
+TEST(AutostartBox, CheckingItMakesWindowsStartThisCopyAndClearingItRunsTheOffPath) {
+    ProgramFixture f;
+    f.system.files[kPath] = FileWith(RunKey::On);
+    f.system.registry[kMachine] = kData;
+    f.system.registry["HKLM" + kApproved + "\\Talvora1.0"] = Mark(3);
+    f.system.registry["HKCU" + kApproved + "\\Otro"] = Mark(3);
+    f.Start();
+    ASSERT_EQ(f.form2().Check1[1]->Value(), 0);
+    Accept(f, 1, 1);
+    EXPECT_EQ(f.system.registry.count("HKLM" + kApproved + "\\Talvora1.0"), 0u) << "the disabled mark removed";
+    EXPECT_EQ(f.system.registry.count("HKCU" + kApproved + "\\Otro"), 1u) << "another program's stays";
+    EXPECT_EQ(f.system.registry[kMachine], kData);
+    EXPECT_EQ(f.form2().Check1[1]->Value(), 1);
+    EXPECT_TRUE(Prompts(f).empty());
+
+    // A value another tool removed is not written back by a later start or cancel.
+    f.system.registry.erase(kMachine);
+    ProgramFixture next;
+    f.system.CarryTo(next.system);
+    next.Start();
+    EXPECT_EQ(next.form2().Check1[1]->Value(), 0);
+    next.backend.Run([&] { next.form2().SetVisible(true); });
+    ASSERT_TRUE(next.backend.UserClick(next.form2().Command6));
+    EXPECT_EQ(next.system.registry.count(kMachine), 0u);
+    EXPECT_TRUE(next.system.Calls("RegSet").empty());
+}
+
+TEST(AutostartBox, ARunValueFollowsTheFileNeverAFailedSave) {
+    ProgramFixture f;
+    f.system.files[kPath] = FileWith(RunKey::Off);
+    f.Start();
+    f.system.fullFolders.insert(kFolder);
+    f.system.readOnlyFolders.insert("C:\\Users\\usuario\\AppData\\Local\\");
+    Accept(f, 1, 1);
+    EXPECT_EQ(Prompts(f), std::vector<std::string>{options::kSaveMessage});
+    EXPECT_EQ(f.system.files[kPath], FileWith(RunKey::Off));
+    EXPECT_EQ(f.system.registry.count(kMachine), 0u) << "the file still says off";
+    EXPECT_TRUE(f.system.Calls("RegSet").empty());
+    EXPECT_EQ(f.form2().Check1[1]->Value(), 0);
+}
+
+TEST(AutostartBox, ACopyInTheProfileTakesTheRunValueFromAnEarlierInstall) {
+    ProgramFixture f;
+    f.system.ownPath = "C:\\Users\\usuario\\Talvora\\talvo.exe";
+    f.system.registry[kMachine] = kData;  // left by an install in Program Files
+    f.Start();
+    Accept(f, 1, 1);
+    EXPECT_EQ(f.system.registry.count(kMachine), 0u) << "one value only";
+    EXPECT_EQ(f.system.registry[kUser], std::string("\"c:\\users\\usuario\\talvora\\talvo.exe\"") + '\0');
+    EXPECT_EQ(f.form2().Check1[1]->Value(), 1);
+}
+
+TEST(AcceptOrder, MessagesComeOnceTheFileIsSavedAndTheIconApplied) {
+    struct Case {
+        const char* what;
+        bool found;
+        bool machineLocked;  // a machine value that cannot be removed
+        const char* message;
+    } cases[] = {
+        {"executable not found", false, false, options::kNotFoundMessage},
+        {"the Run value cannot be removed", true, true, options::kAutostartMessage},
+    };
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.files[kPath] = FileWith(RunKey::On);
+        if (c.machineLocked) {
+            f.system.registry[kMachine] = kData;
+            f.system.readOnlyRoots.insert(sys::kHkeyLocalMachine);
+        }
+        if (!c.found) f.system.processes = {"explorer.exe"};
+        f.Start();
+        std::string fileAtBox;
+        size_t iconsAtBox = 99;
+        f.backend.onMessageBox = [&](const tk::MessageBoxCall&) {
+            fileAtBox = f.system.files[kPath];
+            iconsAtBox = f.system.icons.size();
+            return 1;
+        };
+        Accept(f, 0, c.found ? 0 : 1);
+        EXPECT_EQ(Prompts(f), std::vector<std::string>{c.message}) << c.what;
+        char buffer[256];
+        uint32_t n = sys::ProfileRead(fileAtBox, "PREFERENCIAS", "MOSTRARENBARRA", "", buffer, 255);
+        EXPECT_EQ(std::string(buffer, n), "0") << c.what << ": saved before the box";
+        EXPECT_EQ(iconsAtBox, 0u) << c.what << ": the icon removed before the box";
+        EXPECT_EQ(f.system.Calls("MoveFileEx").size(), 1u) << c.what << ": one replacement";
     }
 }

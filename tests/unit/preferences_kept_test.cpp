@@ -46,6 +46,7 @@ TEST(KeptPreferences, WhereTheFileIsKeptAndWhatTheNextStartShows) {
             f.system.folders.insert(kOwnFolder);
         }
         const std::string kept = c.kept == kPath ? beside : kOwn;
+        StartedByWindows(f.system);
         f.Start();
         EXPECT_EQ(f.form2().Check1[0]->Value(), c.firstBoxes.first) << c.what;
         EXPECT_EQ(f.form2().Check1[1]->Value(), c.firstBoxes.second) << c.what;
@@ -73,7 +74,7 @@ TEST(KeptPreferences, WhereTheFileIsKeptAndWhatTheNextStartShows) {
     }
 }
 
-TEST(KeptPreferences, NeitherPlaceWritableSaysSoOnAcceptOnlyAndStillAppliesIconAndRunValue) {
+TEST(KeptPreferences, NeitherPlaceWritableSaysSoOnAcceptOnlyAppliesTheIconAndLeavesTheRunValue) {
     ProgramFixture f;
     f.system.readOnlyFolders = {kFolder, "C:\\Users\\usuario\\AppData\\Local\\"};
     f.Start();
@@ -84,7 +85,8 @@ TEST(KeptPreferences, NeitherPlaceWritableSaysSoOnAcceptOnlyAndStillAppliesIconA
     EXPECT_EQ(f.backend.MessageBoxes()[0].buttons, tk::kMbOkOnly);
     EXPECT_EQ(f.backend.MessageBoxes()[0].title, "Talvora") << "the application's title";
     EXPECT_TRUE(f.system.icons.empty());
-    EXPECT_EQ(f.system.registry.count(kMachine), 1u);
+    EXPECT_EQ(f.system.registry.count(kMachine), 0u) << "the file never said on";
+    EXPECT_EQ(f.form2().Check1[1]->Value(), 0) << "the box shows what Windows will do";
     EXPECT_EQ(f.system.sleptMs, 0u) << "an unwritable place is not waited for";
 }
 
@@ -105,11 +107,13 @@ TEST(KeptPreferences, AFileHeldForAMomentIsWaitedFor) {
         {"a cancel waits and reads the file", 300, false, true, {0, 1}, false, false},
         {"a cancel that waits in vain puts back the values last read", 60000, false, true, {0, 1}, false, false},
         {"an accept waits and saves", 300, true, false, {1, 0}, true, false},
-        {"an accept that waits in vain says so once", 60000, true, false, {1, 0}, false, true},
+        // The file still says on, so Windows goes on starting the copy.
+        {"an accept that waits in vain says so once", 60000, true, false, {1, 1}, false, true},
     };
     for (const Case& c : cases) {
         ProgramFixture f;
         f.system.files[kPath] = Stored(0, 1);
+        StartedByWindows(f.system);
         if (c.accept || c.cancel) {
             f.Start();
             f.backend.Run([&] { f.form2().SetVisible(true); });
@@ -142,7 +146,7 @@ TEST(KeptPreferences, AFileHeldForAMomentIsWaitedFor) {
         }
         if (c.accept) {
             EXPECT_EQ(f.system.icons.size(), 1u) << c.what;
-            EXPECT_EQ(f.system.registry.count(kMachine), 0u) << c.what;
+            EXPECT_EQ(f.system.registry.count(kMachine), c.saved ? 0u : 1u) << c.what << ": as the file says";
         }
         if (!c.accept && !c.cancel) {
             EXPECT_EQ(f.system.icons.size(), c.boxes.first ? 1u : 0u) << c.what;
@@ -159,7 +163,7 @@ TEST(KeptPreferences, AReadOnlyFileSaysSoOnceAndIsNotWaitedFor) {
     Accept(f, 1, 1);
     EXPECT_EQ(Prompts(f), std::vector<std::string>{options::kSaveMessage});
     EXPECT_EQ(f.system.files[kPath], Stored(1, 0));
-    EXPECT_EQ(f.system.registry.count(kMachine), 1u);
+    EXPECT_EQ(f.system.registry.count(kMachine), 0u) << "the Run value only once the file says so";
     EXPECT_EQ(f.system.sleptMs, 0u);
     Accept(f, 1, 1);
     EXPECT_EQ(Prompts(f).size(), 2u) << "once for each accept";
@@ -212,6 +216,7 @@ TEST(KeptPreferences, AUserFileHeldAtStartIsStillTheFileInUse) {
     f.system.fileTimes[kOwn] = 20;
     f.system.folders.insert(kOwnFolder);
     f.system.heldUntil[kOwn] = 60000;
+    StartedByWindows(f.system);
     f.Start();
     for (const std::string& line : f.system.Calls("GetPrivateProfileString"))
         EXPECT_EQ(line.find(kPath), std::string::npos) << "the older file is not read: " << line;
@@ -221,8 +226,13 @@ TEST(KeptPreferences, AUserFileHeldAtStartIsStillTheFileInUse) {
     EXPECT_EQ(Boxes(f), std::make_pair(0, 1)) << "the user's file, once it can be read";
     EXPECT_TRUE(Prompts(f).empty());
     ASSERT_TRUE(f.backend.UserClick(f.form2().Command5));
-    EXPECT_EQ(f.system.files[kOwn], Stored(0, 1));
-    EXPECT_EQ(f.system.files[kPath], Stored(1, 0)) << "left as it was";
+    EXPECT_EQ(f.system.files[kPath], Stored(0, 1)) << "the folder beside can be written: the settings go back there";
+    ProgramFixture next;
+    f.system.CarryTo(next.system);
+    next.Start();
+    EXPECT_EQ(Boxes(next), std::make_pair(0, 1));
+    for (const std::string& line : next.system.Calls("GetPrivateProfileString(PREFERENCIAS"))
+        EXPECT_NE(line.find(kPath), std::string::npos) << "the file beside is read: " << line;
 }
 
 TEST(KeptPreferences, AFolderOnlyATrialFindsUnwritableIsFoundOutBySavingNotByStarting) {

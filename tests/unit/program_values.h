@@ -20,6 +20,11 @@ inline const std::string kOwnFolder = "C:\\Users\\usuario\\AppData\\Local\\Talvo
 // The autostart value, machine-wide and for this user, as the fake's registry names it.
 inline const std::string kMachine = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
 inline const std::string kUser = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Talvora1.0";
+// What "&Aceptar" stores there for the fake's executable.
+inline const std::string kRunData = std::string("\"c:\\program files\\talvora\\talvo.exe\"") + '\0';
+// Windows starts the fake's executable at logon, as an accept with the box
+// checked left it: a box that the file says is on shows on.
+inline void StartedByWindows(sys::FakeSystem& system) { system.registry[kMachine] = kRunData; }
 
 // A colour in the design's words: "system colour N" by its Win32 index, or
 // "(red, green, blue)" read from the COLORREF the platform is given.

@@ -39,6 +39,7 @@ TEST(SavedWhole, AFileOpenElsewhereIsReadAndSavedAsItsSharingAllows) {
         ProgramFixture f;
         f.system.files[kPath] = Stored(0, 1);
         if (c.held) f.system.holders[kPath] = {c.share, UINT32_MAX};
+        StartedByWindows(f.system);
         f.Start();
         EXPECT_EQ(Boxes(f), c.shown) << c.what;
         ShowOptions(f);
@@ -196,11 +197,13 @@ TEST(SavedWhole, AKillAtAnyChangeOfAnAcceptLeavesTheOldOptionsOrTheNewWithTheirR
             if (runValue) {
                 EXPECT_EQ(runStored, 1) << at;
             }
-            // The next start shows one accept's options or the other's.
+            // The next start shows one accept's options or the other's, the
+            // autostart box on only where Windows starts the copy too.
             sys::FakeSystem next;
             next.files = l.files;
             next.registry = l.registry;
-            EXPECT_EQ(NextStart(next), old ? c.before : c.after) << at;
+            std::pair<int, int> stored = old ? c.before : c.after;
+            EXPECT_EQ(NextStart(next), std::make_pair(stored.first, stored.second && runValue ? 1 : 0)) << at;
         }
         EXPECT_LE(changesOfTheFile, 1) << c.what << ": one accept, one change of the file";
         EXPECT_EQ(system.files[kPath], Stored(c.after.first, c.after.second)) << c.what;

@@ -95,3 +95,90 @@ TEST(ReadSetting, StartsFromAFreshBufferAndKeepsOnlyTheCount) {
     settings::ReadSetting(system, b, u"", "GENERAL", "EXISTEESTEARCHIVO", "-1");
     EXPECT_EQ(system.log.back(), "GetPrivateProfileString(GENERAL, EXISTEESTEARCHIVO, -1, 255, (null))");
 }
+
+TEST(PreferencesTable, AThirdRowIsLoadedSavedAndRestored) {
+    const settings::Preference rows[3] = {settings::kPreferencesTable[0], settings::kPreferencesTable[1],
+                                          {2, "TERCERA", 0, false, nullptr}};
+    const settings::Preferences table{rows, 3};
+    sys::FakeSystem system;
+    system.files[kPath] = File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=1\r\nTERCERA=1\r\n");
+    settings::Location located;
+    located.SettingsPath = sys::Utf16(kPath);
+    std::map<int, int> boxes;
+    auto setBox = [&](int i, int v) { boxes[i] = v; };
+    settings::SettingBuffer buffer;
+    settings::LoadAtStartup(system, buffer, located, setBox, table);
+    EXPECT_EQ(boxes[2], 1) << "loaded";
+
+    std::vector<std::optional<int>> values{1, std::nullopt, 0};
+    ASSERT_TRUE(settings::StoreSettings(system, located.SettingsPath, settings::AcceptedEntries(table, values)));
+    char text[256];
+    uint32_t n = sys::ProfileRead(system.files[kPath], "PREFERENCIAS", "TERCERA", "", text, 255);
+    EXPECT_EQ(std::string(text, n), "0") << "saved";
+
+    boxes[2] = 1;
+    EXPECT_TRUE(settings::ReadStored(system, buffer, located, setBox, [](int) { return 9; }, table));
+    EXPECT_EQ(boxes[2], 0) << "restored";
+}
+
+TEST(StartupLoad, TheBalloonWaitsWhileTheFirstStartsPreferencesCannotBeStored) {
+    ProgramFixture f;
+    f.system.keysThatFail = {"MOSTRARENBARRA", "EJECUTARALINI"};
+    f.Start();
+    EXPECT_FALSE(f.system.icons.empty());
+    EXPECT_TRUE(f.system.balloons.empty()) << "the next start is a first start again";
+}
+
+TEST(CopyRecord, NamesTheExecutableWhoseSettingsAreInTheUsersFolder) {
+    const std::string record = "C:\\Users\\usuario\\AppData\\Local\\Talvora\\Copia.kvr";
+    auto utf16le = [](const std::string& ascii) {
+        std::string bytes("\xFF\xFE", 2);
+        for (char c : ascii) bytes += std::string{c, '\0'};
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        bool besideThere;
+    } cases[] = {{"carried over", true}, {"a first start there", false}};
+    for (const Case& c : cases) {
+        ProgramFixture f;
+        f.system.ownPath = "C:\\Program Files\\Talvora\\Talvo.EXE";
+        f.system.processes = {"explorer.exe", "talvo.exe"};
+        f.system.readOnlyFolders.insert(kFolder);
+        if (c.besideThere) f.system.files[kPath] = File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=0\r\n");
+        f.Start();
+        ASSERT_TRUE(f.system.files.count(record)) << c.what;
+        EXPECT_EQ(f.system.files[record], utf16le("C:\\Program Files\\Talvora\\Talvo.EXE"))
+            << c.what << ": as GetModuleFileNameW gives it, no line end";
+        f.system.files.erase(record);
+        Accept(f, 1, 0);
+        EXPECT_EQ(f.system.files[record], utf16le("C:\\Program Files\\Talvora\\Talvo.EXE")) << c.what << ": at a save";
+    }
+    // Saves beside the executable leave the user's folder alone.
+    ProgramFixture beside;
+    beside.Start();
+    Accept(beside, 1, 0);
+    EXPECT_EQ(beside.system.files.count(record), 0u);
+}
+
+TEST(BackBeside, OnceTheFolderCanBeWrittenTheFileBesideWinsWhateverTheClocksSay) {
+    ProgramFixture f;
+    f.system.readOnlyFolders.insert(kFolder);
+    f.system.files[kPath] = File("EXISTEESTEARCHIVO=1\r\n", "MOSTRARENBARRA=1\r\nEJECUTARALINI=0\r\nOTRA=x\r\n");
+    f.Start();
+    ASSERT_TRUE(f.system.files.count(kOwn));
+    f.system.readOnlyFolders.clear();
+    Accept(f, 0, 0);
+    char text[256];
+    uint32_t n = sys::ProfileRead(f.system.files[kPath], "PREFERENCIAS", "MOSTRARENBARRA", "", text, 255);
+    EXPECT_EQ(std::string(text, n), "0") << "saved beside the executable";
+    n = sys::ProfileRead(f.system.files[kPath], "PREFERENCIAS", "OTRA", "", text, 255);
+    EXPECT_EQ(std::string(text, n), "x") << "carried back whole";
+    // The user's copy written later by the clocks' account: the file beside is still the one.
+    ProgramFixture next;
+    f.system.CarryTo(next.system);
+    next.system.fileTimes[kOwn] = next.system.fileTimes[kPath] + 1000;
+    next.Start();
+    EXPECT_EQ(next.form2().Check1[0]->Value(), 0);
+    EXPECT_TRUE(next.system.icons.empty());
+}
