@@ -128,15 +128,19 @@ def icon_images(data):
 
 
 def check_icon(exe):
-    images = icon_images(read(os.path.join(ROOT, "resources", "panel.ico")))
-    check(sorted(w for w, _, _ in images) == [16, 32, 48, 256],
-          "the program's icon has its 16, 32, 48 and 256 pixel images")
-    for width, bits, blob in images:
-        check(blob in exe, f"talvo.exe carries the {width} pixel image of its icon")
-        if width == 256:
-            check(blob.startswith(b"\x89PNG"), "the 256 pixel image is PNG, as Windows reads it")
-        else:
-            check(bits == 4, f"the {width} pixel image has 16 colours")
+    # Windows asks for 20 and 24 pixels for a small icon at 120 and 144 DPI
+    # (the notification area, a caption): each icon has them drawn.
+    expected = {"panel.ico": [16, 20, 24, 32, 48, 256], "options.ico": [16, 20, 24, 32],
+                "about.ico": [16, 20, 24, 32]}
+    for name, widths in expected.items():
+        images = icon_images(read(os.path.join(ROOT, "resources", name)))
+        check(sorted(w for w, _, _ in images) == widths, f"{name} has its {widths} pixel images")
+        for width, bits, blob in images:
+            check(blob in exe, f"talvo.exe carries the {width} pixel image of {name}")
+            if width == 256:
+                check(blob.startswith(b"\x89PNG"), "the 256 pixel image is PNG, as Windows reads it")
+            else:
+                check(bits == 4, f"the {width} pixel image of {name} has 16 colours")
 
 
 def source_text(*parts):
