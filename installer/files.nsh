@@ -297,17 +297,17 @@ FunctionEnd
 ; Whether TEXT holds PART, letter case counted. Push TEXT; Push PART;
 ; Call Contains; Pop 1|0.
 Function ${un}Contains
-  Exch $1
-  Exch
   Exch $0
+  Exch
+  Exch $1
   Push $2
   Push $3
   Push $4
-  StrLen $2 $1
+  StrLen $2 $0
   StrCpy $3 0
   ${Do}
-    StrCpy $4 $0 $2 $3
-    ${If} $4 S== $1
+    StrCpy $4 $1 $2 $3
+    ${If} $4 S== $0
       StrCpy $0 1
       ${ExitDo}
     ${ElseIf} $4 == ""

@@ -77,6 +77,15 @@ class InstallerSession(unittest.TestCase):
                 values[m.group(1)] = (m.group(2), m.group(3))
         return values
 
+    def plant_carrier(self, exe):
+        """The record the program keeps beside the settings in the user's
+        folder: which executable carried its settings there (its path as
+        GetModuleFileNameW gives it, UTF-16LE with a byte-order mark)."""
+        record = self.local_appdata / "Talvora" / "Copia.kvr"
+        record.parent.mkdir(parents=True, exist_ok=True)
+        record.write_bytes(b"\xff\xfe" + self.s.windows_path(exe).encode("utf-16-le"))
+        return record
+
     def installed_app(self):
         return Talvo(self.s, installed=self.folder / "talvo.exe")
 
@@ -122,6 +131,11 @@ class Installer(InstallerSession):
         win_exe = s.windows_path(self.folder / "talvo.exe")
         self.assertTrue(win_exe.encode("utf-16-le") in link or win_exe.encode("latin-1") in link,
                         "the shortcut's target is the installed talvo.exe")
+        # Beside it, the help's entry, which opens the installed Ayuda.txt.
+        help_link = self.shortcut.with_name("Ayuda de Talvora.lnk").read_bytes()
+        win_help = s.windows_path(self.folder / "Ayuda.txt")
+        self.assertTrue(win_help.encode("utf-16-le") in help_link or win_help.encode("latin-1") in help_link,
+                        "the help's entry opens the installed Ayuda.txt")
         # The entry in the user's installed programs.
         entry = self.entry()
         self.assertIsNotNone(entry, "an entry under HKCU's Uninstall key")
@@ -159,6 +173,8 @@ class Installer(InstallerSession):
         own = self.local_appdata / "Talvora"
         own.mkdir()
         (own / "Settings.kvr").write_bytes((self.folder / "Settings.kvr").read_bytes())
+        # Carried there by the installed copy, as its record says.
+        self.plant_carrier(self.folder / "talvo.exe")
         # And what saves that were killed midway leave: scratch files.
         for folder in (self.folder, own):
             (folder / "~kvr1a2b.tmp").write_bytes(b"[GENERAL]\r\n")
