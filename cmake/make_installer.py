@@ -85,6 +85,12 @@ def main():
             print(result.stdout, file=sys.stderr)
             print(f"make_installer: makensis failed ({result.returncode})", file=sys.stderr)
             return 1
+    if args.sign:
+        # What makensis handed to the signing command: the uninstaller, then
+        # the installer.
+        for line in result.stdout.splitlines():
+            if line.startswith("sign_file: signed "):
+                print(line)
     os.replace(partial, setup)
     digest = record_sum(args.out, args.name)
     print(f"{setup}: {os.path.getsize(setup)} bytes, sha256 {digest}")

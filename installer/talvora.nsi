@@ -397,9 +397,10 @@ FunctionEnd
 !macro Record SECTION KEY VALUE
   ClearErrors
   WriteINIStr "$INSTDIR\${RECORD}" "${SECTION}" "${KEY}" "${VALUE}"
-  FlushINI "$INSTDIR\${RECORD}"
   StrCpy $Held 0
   ${IfNot} ${Errors}
+    ; Its flush reports no success of its own (Wine's says it failed).
+    FlushINI "$INSTDIR\${RECORD}"
     Push "$INSTDIR\${RECORD}"
     Push "${SECTION}"
     Push "${KEY}"

@@ -15,6 +15,9 @@ licence reach the version resource, the manifest and the credit text; the
 texts a user reads have their accents, a byte-order mark and CRLF line ends,
 and say what users ask; the program's icon carries its larger images; the
 installer looks for the panel by the class and caption the program gives it.
+Then once more with a throwaway certificate made here: talvo.exe (in the
+archive), the uninstaller and the installer signed, and SHA256SUMS listing
+the signed files.
 Usage: test_release.py [SCRATCH_DIR]
 """
 import hashlib
@@ -161,6 +164,46 @@ def check_window_names():
           "the installer's PANEL_TITLE is the panel's caption (panel/form1.cpp)")
 
 
+def throwaway_certificate(folder):
+    """A self-signed code-signing certificate and its key, as PKCS#12 with a
+    password; its certificate as PEM to verify against."""
+    os.makedirs(folder, exist_ok=True)
+    key, cert, p12 = (os.path.join(folder, n) for n in ("key.pem", "cert.pem", "cert.p12"))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-keyout", key, "-out", cert,
+                    "-days", "2", "-nodes", "-subj", "/CN=Talvora (prueba)",
+                    "-addext", "extendedKeyUsage=codeSigning"], check=True, capture_output=True)
+    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12,
+                    "-passout", "pass:una clave"], check=True, capture_output=True)
+    return p12, "una clave", cert
+
+
+def check_signed(scratch, archive_name, setup_name, unsigned_setup):
+    p12, password, cert = throwaway_certificate(os.path.join(scratch, "certificate"))
+    env = {**os.environ, "TALVORA_SIGN_PKCS12": p12, "TALVORA_SIGN_PASSWORD": password}
+    env.pop("TALVORA_SIGN_TIMESTAMP", None)
+    tree, out = build(scratch, "e-signed", env=env)
+    verify = lambda path: subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", path],
+                                         capture_output=True, text=True)
+    with zipfile.ZipFile(os.path.join(out, archive_name)) as zf:
+        exe = os.path.join(scratch, "e-signed", "talvo.exe")
+        with open(exe, "wb") as f:
+            f.write(zf.read("talvo.exe"))
+    setup = os.path.join(out, setup_name)
+    for what, path in [("the archive's talvo.exe", exe), ("the installer", setup)]:
+        result = verify(path)
+        check(result.returncode == 0 and "Signature verification: ok" in result.stdout,
+              f"{what} is signed with SHA-256 and verifies: {result.stdout[-300:]}")
+    with open(tree + ".log", encoding="utf-8", errors="replace") as f:
+        signed = [line.split("sign_file: signed ", 1)[1] for line in f if line.startswith("sign_file: signed ")]
+    check(len(signed) == 3 and signed[0].endswith("talvo.exe") and signed[2].endswith(setup_name + ".partial"),
+          f"talvo.exe, the uninstaller and the installer are signed, in that order: {signed}")
+    check(read(setup) != unsigned_setup, "the signed installer differs from the unsigned one")
+    sums = read(os.path.join(out, "SHA256SUMS")).decode("ascii")
+    check(f"{hashlib.sha256(read(setup)).hexdigest()}  {setup_name}\n" in sums and
+          f"{hashlib.sha256(read(os.path.join(out, archive_name))).hexdigest()}  {archive_name}\n" in sums,
+          "SHA256SUMS lists the signed files")
+
+
 def main():
     check_window_names()
     scratch = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "release-check")
@@ -278,6 +321,8 @@ def main():
     license_text = read(os.path.join(ROOT, "LICENSE"))
     check(license_text.startswith(b"MIT License\r\n"), "LICENSE is the MIT licence")
     check(re.search(rb"\r(?!\n)|(?<!\r)\n", license_text) is None, "LICENSE has CRLF line ends")
+
+    check_signed(scratch, archive_name, setup_name, setup)
 
     print(f"test_release: {'FAILED' if failures else 'ok'}; {archive_name} "
           f"{os.path.getsize(zip_a)} bytes, sha256 {hashlib.sha256(read(zip_a)).hexdigest()}; "
