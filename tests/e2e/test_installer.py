@@ -251,6 +251,11 @@ class Installer(InstallerSession):
         self.assertEqual((self.folder / "Settings.kvr").read_bytes(), stored, "kept as asked")
         self.assertEqual(own.read_bytes(), stored, "kept as asked")
         self.assertFalse(self.shortcut.exists())
+        # What the uninstall left is Talvora's own: installing again asks
+        # nothing (silently: installs), and the settings stay as they are.
+        self.run_setup("/S")
+        self.assertTrue((self.folder / "talvo.exe").exists())
+        self.assertEqual((self.folder / "Settings.kvr").read_bytes(), stored)
 
     def test_a_copy_that_will_not_quit_is_not_killed(self):
         s = self.s
