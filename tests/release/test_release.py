@@ -154,7 +154,7 @@ def source_text(*parts):
 def check_window_names():
     """The installer finds a running copy by its panel's class and caption:
     the same names as the program's."""
-    script = source_text("installer", "talvora.nsi")
+    script = source_text("installer", "names.nsh")
     defined = dict(re.findall(r'^!define (PANEL_CLASS|PANEL_TITLE) "([^"]*)"', script, re.MULTILINE))
     form_class = re.search(r'const char kFormClass\[\] = "([^"]*)";', source_text("toolkit", "win32", "backend.cpp"))
     caption = re.search(r'^\s*caption = "([^"]*)";', source_text("panel", "form1.cpp"), re.MULTILINE)
