@@ -116,6 +116,9 @@ Var Made
 ; The answer of IniHolds.
 Var Held
 
+; Both halves get every shared helper; each calls only some, and makensis
+; leaves out the rest (its warning 6010 says so for each).
+!pragma warning disable 6010
 !insertmacro FileHelpers ""
 !insertmacro FileHelpers "un."
 !insertmacro CopyHelpers ""
