@@ -558,6 +558,8 @@ Function .onInstFailed
     Call PutBack
   ${EndIf}
   ${If} $Writing = 1
+    ; Out of the folder first: a process's current folder cannot be removed.
+    SetOutPath "$TEMP"
     Push $INSTDIR
     Push $Made
     Call RemoveMadeFolders

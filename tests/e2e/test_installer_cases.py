@@ -205,7 +205,7 @@ class InstallerCases(test_installer.InstallerSession):
         app = self.installed_app()
         first = app.start()
         app.wait_tray_icons(1)
-        old_panels = s.find_windows(PANEL_TITLE, visible=False)
+        old_pids = self.panel_pids()
         # +text: what the pages draw.
         prog = s.start(self.setup, [], channels="-all,+text", cwd=str(s.drive_c))
         title = r"^Instalaci.+ de Talvora .*$"
@@ -217,8 +217,7 @@ class InstallerCases(test_installer.InstallerSession):
         s.wait_for(lambda: "Su panel espera en la esquina inferior derecha" in prog.log(), timeout=60,
                    what="the last page")
         self.assertEqual(first.wait(timeout=30), 0, "the running copy quit as its quit does")
-        s.wait_for(lambda: set(s.find_windows(PANEL_TITLE, visible=False)) - set(old_panels), timeout=30,
-                   what="the installed copy started again")
+        s.wait_for(lambda: self.panel_pids() - old_pids, timeout=30, what="the installed copy started again")
         s.wait_stable_geometry(win)
         self.assertIn("Leer la ayuda", prog.log())
         self.assertNotIn("Iniciar Talvora", prog.log(), "no start offered: it is started")
@@ -343,7 +342,7 @@ class InstallerCases(test_installer.InstallerSession):
         os.unlink(filler)
         code, prog = self.setup_code("/S", "/D=" + self.s.windows_path(folder))
         self.assertEqual(code, 0, f"the retry with room installs: {prog.log()}")
-        self.assertEqual((folder / "talvo.exe").read_bytes(), open(os.environ["TALVO_EXE"], "rb").read())
+        self.assertEqual((folder / "talvo.exe").read_bytes(), test_installer.Path(os.environ["TALVO_EXE"]).read_bytes())
         self.assertEqual(self.entry()["DisplayVersion"], ("REG_SZ", project_version()))
         app = Talvo(self.s, installed=folder / "talvo.exe")
         app.start()
