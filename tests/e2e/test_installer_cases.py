@@ -342,7 +342,8 @@ class InstallerCases(test_installer.InstallerSession):
         os.unlink(filler)
         code, prog = self.setup_code("/S", "/D=" + self.s.windows_path(folder))
         self.assertEqual(code, 0, f"the retry with room installs: {prog.log()}")
-        self.assertEqual((folder / "talvo.exe").read_bytes(), test_installer.Path(os.environ["TALVO_EXE"]).read_bytes())
+        self.assertEqual((folder / "talvo.exe").read_bytes(),
+                         test_installer.Path(os.environ["TALVO_EXE"]).read_bytes())
         self.assertEqual(self.entry()["DisplayVersion"], ("REG_SZ", project_version()))
         app = Talvo(self.s, installed=folder / "talvo.exe")
         app.start()

@@ -194,7 +194,8 @@ def check_signed(scratch, archive_name, setup_name, unsigned_setup):
         check(result.returncode == 0 and "Signature verification: ok" in result.stdout,
               f"{what} is signed with SHA-256 and verifies: {result.stdout[-300:]}")
     with open(tree + ".log", encoding="utf-8", errors="replace") as f:
-        signed = [line.split("sign_file: signed ", 1)[1] for line in f if line.startswith("sign_file: signed ")]
+        signed = [line.split("sign_file: signed ", 1)[1].strip() for line in f
+                  if line.startswith("sign_file: signed ")]
     check(len(signed) == 3 and signed[0].endswith("talvo.exe") and signed[2].endswith(setup_name + ".partial"),
           f"talvo.exe, the uninstaller and the installer are signed, in that order: {signed}")
     check(read(setup) != unsigned_setup, "the signed installer differs from the unsigned one")
