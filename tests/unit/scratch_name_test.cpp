@@ -16,8 +16,7 @@
 namespace {
 
 std::vector<std::pair<std::string, bool>> Table() {
-    std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.find_last_of('/')) + "/../common/scratch_names.txt");
+    std::ifstream in(TALVORA_TESTS_COMMON "/scratch_names.txt");
     std::vector<std::pair<std::string, bool>> rows;
     std::string line;
     while (std::getline(in, line)) {
