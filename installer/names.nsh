@@ -28,6 +28,9 @@
 ; The old file, renamed beside the new one while it is written (the same
 ; folder: a rename needs no room), put back if the install fails.
 !define ASIDE ".talvora-anterior"
+; What a search for the program's scratch files asks (IsScratchName says
+; which of the files found are).
+!define SCRATCH_PATTERN "~kvr*.tmp"
 ; The Start menu's entries.
 !define SHORTCUT "${PRODUCT}.lnk"
 !define HELP_SHORTCUT "Ayuda de ${PRODUCT}.lnk"

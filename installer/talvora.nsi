@@ -491,7 +491,7 @@ Function RecordPrevious
   Push $1
   Push $2
   ClearErrors
-  FindFirst $0 $1 "$INSTDIR\~kvr*.tmp"
+  FindFirst $0 $1 "$INSTDIR\${SCRATCH_PATTERN}"
   ${DoUntil} ${Errors}
     Push $1
     Call IsScratchName
@@ -751,7 +751,7 @@ Function un.DropScratch
   Push $1
   Push $3
   ClearErrors
-  FindFirst $0 $1 "$2\~kvr*.tmp"
+  FindFirst $0 $1 "$2\${SCRATCH_PATTERN}"
   ${DoUntil} ${Errors}
     Push $1
     Call un.IsScratchName

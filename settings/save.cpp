@@ -50,7 +50,7 @@ std::u16string Wide(const char* ascii) {
 // Scratch files that killed saves left in the folder, long enough ago that
 // no save still works on them.
 void RemoveLeftovers(sys::System& system, const std::u16string& folder) {
-    std::u16string pattern = folder + u"~kvr*.tmp";
+    std::u16string pattern = folder + sys::kScratchPattern;
     uint64_t now = system.SystemTimeNow();
     for (const sys::FoundFile& found : system.FindFiles(pattern.c_str())) {
         if (found.directory || !sys::IsScratchName(found.name)) continue;

@@ -11,6 +11,10 @@
 
 namespace sys {
 
+// What a folder's search for them asks (it finds more: IsScratchName says
+// which are).
+inline constexpr char16_t kScratchPattern[] = u"~kvr*.tmp";
+
 // The name for `digits`, upper-case hexadecimal, the highest first.
 inline std::u16string ScratchName(uint16_t digits) {
     std::u16string name = u"~kvr";
