@@ -1,26 +1,32 @@
 ; The installer of Talvora, built with makensis by cmake/make_installer.py:
-;   makensis -DVERSION=X.Y.Z -DSTAGE=DIR -DOUTFILE=FILE -DICON=FILE talvora.nsi
+;   makensis -DVERSION=X.Y.Z -DSTAGE=DIR -DOUTFILE=FILE -DICON=FILE
+;            -DRELEASE_FILES=|NAME=SIZE:SHA256|... [-DSIGN=COMMAND] talvora.nsi
 ; STAGE holds talvo.exe, Ayuda.txt, LEAME.txt and LICENSE.txt, dated as the
-; release is, so two builds give the same bytes.
+; release is, so two builds give the same bytes. With SIGN, the uninstaller
+; and the installer are each handed to that command (their path its one
+; argument) once written, to be signed in place.
 ;
 ; For the user alone, without administrator rights: into
 ; %LOCALAPPDATA%\Programs\Talvora (where the settings beside the program can
-; be written), a Start menu shortcut and an entry in the user's installed
-; programs. /S installs and uninstalls silently. A running copy is ended as
-; its own quit ends it (a close sent to its panel) before its files are
-; replaced or removed, and an upgrade starts it again.
+; be written), Start menu entries for the program and its help, and an entry
+; in the user's installed programs. /S installs and uninstalls silently. A
+; running copy is ended as its own quit ends it (a close sent to its panel)
+; before its files are replaced or removed, and an upgrade starts it again.
 ;
 ; The user's files stay the user's: Desinstalar.ini in the folder records
 ; what the installer put there and what was there before it came, and
-; neither an upgrade nor the uninstall touches a file it did not put there.
-; A folder that holds files and no Talvora is asked for (refused when
-; silent); one that already holds a file of the program's names that the
-; installer did not put there (a talvo.exe unpacked from the archive) is
-; refused, since the program would not be installed.
+; neither an upgrade nor the uninstall touches a file it did not put there
+; (without a record, the uninstall takes only files that are a release's
+; byte for byte). A folder that holds files and no Talvora is asked for
+; (refused when silent), unless all it holds is what Talvora leaves (its
+; settings, its scratch files); one that already holds a file of the
+; program's names that the installer did not put there (a talvo.exe
+; unpacked from the archive) is refused, since the program would not be
+; installed. An install that fails takes back what it wrote.
 ;
 ; Exit codes, beside NSIS's own (0 done, 1 cancelled):
-;   2  nothing changed: a copy of Talvora is still open, or a file to replace
-;      is held by another program
+;   2  nothing changed: a copy of Talvora is still open, a file to replace
+;      is held by another program, or a write failed (a full disk)
 ;   3  nothing changed: the folder holds files and no Talvora (silent), or
 ;      a talvo.exe or Desinstalar.exe that the installer did not put there
 ;   4  nothing changed: run as SYSTEM
@@ -39,36 +45,23 @@ CRCCheck on
 ; the install fails rather than keep an old file among new ones.
 AllowSkipFiles off
 
+; Its pieces beside it, wherever makensis is started.
+!addincludedir "${__FILEDIR__}"
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include WinMessages.nsh
 !include x64.nsh
+!include names.nsh
+!include files.nsh
+!include copies.nsh
 
-!define PRODUCT "Talvora"
-!define PUBLISHER "Talvora"
-!define EXE "talvo.exe"
-!define UNINSTALLER "Desinstalar.exe"
-; What the installer put in the folder, and what was there before it.
-!define RECORD "Desinstalar.ini"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Talvora"
-!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
-!define RUN_VALUE "Talvora1.0"
-; The panel, the one window of the program titled so; a close sent to it
-; quits the program as its quit square does (the icon goes, the process ends).
-; These must stay the class the program's Win32 backend registers for its
-; forms (kFormClass, toolkit/win32/backend.cpp) and the panel's caption
-; (panel/form1.cpp); tests/release/check_window_names.py fails when they differ.
-!define PANEL_CLASS "TalvoraForm"
-!define PANEL_TITLE "Talvora"
-!define SETTINGS "Settings.kvr"
-; Beside the settings in the user's folder: what the program knows of the
-; file beside it (settings::kBesideRecord); it goes with those settings.
-!define SETTINGS_RECORD "Junto.kvr"
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"'
+  !finalize '"${SIGN}" "%1"'
+!endif
+
 !define QUIT_WAIT_MS 10000
-; The old file, renamed beside the new one while it is written (the same
-; folder: a rename needs no room), put back if the install fails.
-!define ASIDE ".talvora-anterior"
 ; A copy with no panel (a refused copy's box, one starting or ending) is
 ; given this long to end before the user is asked.
 !define COPY_WAIT_MS 3000
@@ -103,13 +96,33 @@ Var WasRunning
 Var ClosedCopy
 ; The folder the user agreed to install into although it holds other files.
 Var Confirmed
-; What the folder holds: "new", "ours", "v100" (1.0.0's install, no record)
-; or "foreign".
+; What the folder holds: "new", "ours" (our record), "v100" (1.0.0's
+; install, no record), "leftovers" (only what Talvora leaves) or "foreign".
 Var State
 ; The uninstall could not remove a Run value.
 Var RunValueLeft
 ; 1 once the files to replace are put aside, until the new ones are all in.
 Var Aside
+; 1 once this run writes into the folder: a failure takes back what it
+; wrote. Which files it began ("|NAME|..."), whether it made the record or
+; put the old one aside, whether the entry and shortcuts were there.
+Var Writing
+Var Began
+Var RecordMade
+Var RecordAside
+Var EntryWas
+; The highest folder the install makes ("" when the folder was there).
+Var Made
+; The answer of IniHolds.
+Var Held
+
+; Both halves get every shared helper; each calls only some, and makensis
+; leaves out the rest (its warning 6010 says so for each).
+!pragma warning disable 6010
+!insertmacro FileHelpers ""
+!insertmacro FileHelpers "un."
+!insertmacro CopyHelpers ""
+!insertmacro CopyHelpers "un."
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -118,23 +131,26 @@ Var Aside
   permisos de administrador.$\r$\n$\r$\nSi Talvora está abierto, aunque sea una copia de otra carpeta, \
   se cerrará antes de instalar, y al terminar se abrirá en su lugar el Talvora instalado, con su propia \
   configuración.$\r$\n$\r$\nPresione Siguiente para continuar."
-; What a first-start balloon says, here too, since a balloon may never be seen.
+; What a first-start balloon says, here too, since a balloon may never be
+; seen; in the program's own voice.
 !define MUI_FINISHPAGE_TEXT "Talvora está instalado. Su panel espera en la esquina inferior derecha de \
-  la pantalla: lleve allí el puntero y el panel entra. El cuadrado pequeño de la izquierda, arriba en \
+  la pantalla: lleva allí el puntero y el panel entra. El cuadrado pequeño de la izquierda, arriba en \
   el panel, abre las opciones; también el doble clic en el icono de Talvora (en Windows 7 a 11, quizá \
   entre los iconos ocultos, tras la flecha)."
 !define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Iniciar Talvora"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartUnlessRunning
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\Ayuda.txt"
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\${HELP}"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Leer la ayuda"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_PAGE_CUSTOMFUNCTION_PRE DirectoryPre
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -161,263 +177,32 @@ Var Aside
 
 Function .onInit
   !insertmacro RefuseSystem
+  ; A folder given with /D= or kept in the entry, as the page shows it.
+  Push $INSTDIR
+  Call TrimSlash
+  Pop $INSTDIR
 FunctionEnd
 
 Function un.onInit
   !insertmacro RefuseSystem
 FunctionEnd
 
-; --- Files and processes -------------------------------------------------------
+; --- The pages -----------------------------------------------------------------
 
-; Whether two paths name the same file, in whatever spelling (letter case,
-; short names, another drive letter for the same folder): by the volume and
-; the file's index. Usage: Push A; Push B; Call SameFile; Pop 1|0.
-!macro FileId un
-Function ${un}FileId
-  Exch $0
-  Push $1
-  Push $2
-  Push $3
-  Push $4
-  Push $5
-  ; FILE_READ_ATTRIBUTES, any sharing, OPEN_EXISTING, a folder too.
-  System::Call 'kernel32::CreateFileW(w r0, i 0x80, i 7, p 0, i 3, i 0x02000000, p 0) p .r1'
-  StrCpy $0 ""
-  ${If} $1 P<> -1
-    System::Alloc 52
-    Pop $2
-    System::Call 'kernel32::GetFileInformationByHandle(p r1, p r2) i .r3'
-    ${If} $3 <> 0
-      System::Call '*$2(i, i, i, i, i, i, i, i .r3, i, i, i, i .r4, i .r5)'
-      StrCpy $0 "$3:$4:$5"
-    ${EndIf}
-    System::Free $2
-    System::Call 'kernel32::CloseHandle(p r1)'
-  ${EndIf}
-  Pop $5
-  Pop $4
-  Pop $3
-  Pop $2
-  Pop $1
-  Exch $0
+Function DirectoryPre
+  Push $INSTDIR
+  Call TrimSlash
+  Pop $INSTDIR
 FunctionEnd
 
-Function ${un}SameFile
-  Exch $0
-  Exch
-  Exch $1
-  Push $2
-  Push $0
-  Call ${un}FileId
-  Pop $2
-  Push $1
-  Call ${un}FileId
-  Pop $1
-  ${If} $2 != ""
-  ${AndIf} $2 == $1
-    StrCpy $0 1
-  ${Else}
-    StrCpy $0 0
+; The copy the install closed is already started again: the box would
+; promise what is done, and could not undo it.
+Function FinishShow
+  ${If} $WasRunning = 1
+    SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+    ShowWindow $mui.FinishPage.Run ${SW_HIDE}
   ${EndIf}
-  Pop $2
-  Pop $1
-  Exch $0
 FunctionEnd
-!macroend
-!insertmacro FileId ""
-!insertmacro FileId "un."
-
-; The program file of a process: Push PID; Call ProcessImage; Pop PATH ("" when
-; it cannot be asked, as for another user's).
-!macro ProcessImage un
-Function ${un}ProcessImage
-  Exch $0
-  Push $1
-  Push $2
-  Push $3
-  ; PROCESS_QUERY_LIMITED_INFORMATION (Vista and later), else
-  ; PROCESS_QUERY_INFORMATION with PROCESS_VM_READ (XP).
-  System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r0) p .r1'
-  ${If} $1 P= 0
-    System::Call 'kernel32::OpenProcess(i 0x410, i 0, i r0) p .r1'
-  ${EndIf}
-  StrCpy $0 ""
-  ${If} $1 P<> 0
-    System::Call 'kernel32::QueryFullProcessImageNameW(p r1, i 0, w .r2, *i ${NSIS_MAX_STRLEN}) i .r3'
-    ${If} $3 == "error"
-    ${OrIf} $3 = 0
-      System::Call 'psapi::GetModuleFileNameExW(p r1, p 0, w .r2, i ${NSIS_MAX_STRLEN}) i .r3'
-    ${EndIf}
-    ${If} $3 != "error"
-    ${AndIf} $3 <> 0
-      StrCpy $0 $2
-    ${EndIf}
-    System::Call 'kernel32::CloseHandle(p r1)'
-  ${EndIf}
-  Pop $3
-  Pop $2
-  Pop $1
-  Exch $0
-FunctionEnd
-!macroend
-!insertmacro ProcessImage ""
-!insertmacro ProcessImage "un."
-
-; The running copies of Talvora by their program file, whether or not they
-; show a panel: Call FindCopies; Pop OURS; Pop OTHER, the process id of one
-; that runs $INSTDIR\talvo.exe and of one that runs another talvo.exe (0:
-; none).
-!macro FindCopies un
-Function ${un}FindCopies
-  Push $0
-  Push $1
-  Push $2
-  Push $3
-  Push $4
-  Push $5
-  Push $6
-  StrCpy $5 0
-  StrCpy $6 0
-  ; TH32CS_SNAPPROCESS; PROCESSENTRY32W, 556 bytes.
-  System::Call 'kernel32::CreateToolhelp32Snapshot(i 2, i 0) p .r0'
-  ${If} $0 P<> -1
-    System::Call '*(i 556, i, i, p, i, i, i, i, i, &w260) p .r1'
-    System::Call 'kernel32::Process32FirstW(p r0, p r1) i .r2'
-    ${DoWhile} $2 <> 0
-      System::Call '*$1(i, i, i .r3, p, i, i, i, i, i, &w260 .r4)'
-      ${If} $4 == "${EXE}"
-        Push $3
-        Call ${un}ProcessImage
-        Pop $4
-        ${If} $4 != ""
-          Push $4
-          Push "$INSTDIR\${EXE}"
-          Call ${un}SameFile
-          Pop $4
-          ${If} $4 = 1
-            StrCpy $5 $3
-          ${Else}
-            StrCpy $6 $3
-          ${EndIf}
-        ${EndIf}
-      ${EndIf}
-      System::Call '*$1(i 556)'
-      System::Call 'kernel32::Process32NextW(p r0, p r1) i .r2'
-    ${Loop}
-    System::Free $1
-    System::Call 'kernel32::CloseHandle(p r0)'
-  ${EndIf}
-  StrCpy $0 $5
-  StrCpy $1 $6
-  Pop $6
-  Pop $5
-  Pop $4
-  Pop $3
-  Pop $2
-  Exch $1
-  Exch
-  Exch $0
-FunctionEnd
-!macroend
-!insertmacro FindCopies ""
-!insertmacro FindCopies "un."
-
-!define STILL_OPEN "Talvora sigue abierto. Ciérrelo y pulse Reintentar: clic derecho en su icono del \
-  área de notificación, Cerrar; o el cuadrado pequeño de la derecha, arriba en el panel de la esquina \
-  inferior derecha de la pantalla. Si ve el mensaje $\"Programa duplicado$\", pulse Aceptar."
-
-; --- A running copy ----------------------------------------------------------
-; Sends each panel the close a user's quit amounts to and waits for its
-; process to end (the installer every copy, which it starts again from the
-; installed folder; the uninstaller only the copies of its own program).
-; Then a copy of the folder's program that shows no panel is waited for a
-; moment. One that does not end is never killed: the user is asked to close
-; it (silent: the run fails, exit code 2). $WasRunning is 1 afterwards when
-; a copy was closed.
-!macro EndRunningCopy un
-Function ${un}EndRunningCopy
-  Push $0
-  Push $1
-  Push $2
-  Push $3
-  Push $4
-  StrCpy $WasRunning 0
-  StrCpy $4 0
-  ${Do}
-    FindWindow $0 "${PANEL_CLASS}" "${PANEL_TITLE}" "" $4
-    ${If} $0 = 0
-      ${Break}
-    ${EndIf}
-    StrCpy $1 0
-    System::Call 'user32::GetWindowThreadProcessId(p r0, *i 0 r1)'
-    Push $1
-    Call ${un}ProcessImage
-    Pop $3
-    !if "${un}" == "un."
-      ; Another folder's copy is not the uninstaller's business.
-      Push $3
-      Push "$INSTDIR\${EXE}"
-      Call un.SameFile
-      Pop $2
-      ${If} $2 <> 1
-        StrCpy $4 $0
-        ${Continue}
-      ${EndIf}
-    !endif
-    DetailPrint "Cerrando Talvora..."
-    ; SYNCHRONIZE: enough to wait for the end, nothing more.
-    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2'
-    SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=${QUIT_WAIT_MS}
-    StrCpy $1 0
-    ${If} $2 P<> 0
-      System::Call 'kernel32::WaitForSingleObject(p r2, i ${QUIT_WAIT_MS}) i .r1'
-      System::Call 'kernel32::CloseHandle(p r2)'
-    ${EndIf}
-    ; WAIT_TIMEOUT, or a window that stays: the copy did not quit.
-    IsWindow $0 0 +2
-    StrCpy $1 258
-    ${If} $1 = 258
-      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${STILL_OPEN}" /SD IDCANCEL IDRETRY retry_panel
-      SetErrorLevel 2
-      Abort "Talvora sigue abierto."
-      retry_panel:
-    ${Else}
-      StrCpy $WasRunning 1
-      ${If} $ClosedCopy == ""
-        StrCpy $ClosedCopy $3
-      ${EndIf}
-    ${EndIf}
-    StrCpy $4 0
-  ${Loop}
-  ${Do}
-    Call ${un}FindCopies
-    Pop $0
-    Pop $1
-    ${If} $0 = 0
-      ${Break}
-    ${EndIf}
-    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r0) p .r2'
-    StrCpy $1 258
-    ${If} $2 P<> 0
-      System::Call 'kernel32::WaitForSingleObject(p r2, i ${COPY_WAIT_MS}) i .r1'
-      System::Call 'kernel32::CloseHandle(p r2)'
-    ${EndIf}
-    ${If} $1 = 258
-      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${STILL_OPEN}" /SD IDCANCEL IDRETRY retry_copy
-      SetErrorLevel 2
-      Abort "Talvora sigue abierto."
-      retry_copy:
-    ${EndIf}
-  ${Loop}
-  Pop $4
-  Pop $3
-  Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-!macroend
-!insertmacro EndRunningCopy ""
-!insertmacro EndRunningCopy "un."
 
 Function StartUnlessRunning
   FindWindow $0 "${PANEL_CLASS}" "${PANEL_TITLE}"
@@ -428,60 +213,14 @@ FunctionEnd
 
 ; --- What the folder holds -----------------------------------------------------
 
-; The program's own scratch names, exactly: "~kvr", four hex digits, ".tmp"
-; (a short name that a wildcard would match is not one of them).
-; Push NAME; Call IsScratchName; Pop 1|0.
-!macro IsScratchName un
-Function ${un}IsScratchName
-  Exch $0
-  Push $1
-  Push $2
-  Push $3
-  Push $4
-  StrLen $1 $0
-  StrCpy $2 $0 4
-  StrCpy $3 $0 4 8
-  ${If} $1 <> 12
-  ${OrIf} $2 S!= "~kvr"
-  ${OrIf} $3 S!= ".tmp"
-    StrCpy $0 0
-  ${Else}
-    StrCpy $1 4
-    ${Do}
-      StrCpy $2 $0 1 $1
-      StrCpy $3 0
-      ${Do}
-        StrCpy $4 "0123456789ABCDEFabcdef" 1 $3
-        ${IfThen} $4 == "" ${|} ${ExitDo} ${|}
-        ${IfThen} $4 S== $2 ${|} ${ExitDo} ${|}
-        IntOp $3 $3 + 1
-      ${Loop}
-      ${If} $4 == ""
-        StrCpy $0 0
-        ${Break}
-      ${EndIf}
-      IntOp $1 $1 + 1
-      ${If} $1 = 8
-        StrCpy $0 1
-        ${Break}
-      ${EndIf}
-    ${Loop}
-  ${EndIf}
-  Pop $4
-  Pop $3
-  Pop $2
-  Pop $1
-  Exch $0
-FunctionEnd
-!macroend
-!insertmacro IsScratchName ""
-!insertmacro IsScratchName "un."
-
 ; $State for $INSTDIR: "new" (no folder, or an empty one), "ours" (our
-; record), "v100" (1.0.0's install, which kept no record) or "foreign".
+; record), "v100" (1.0.0's install, which kept no record), "leftovers" (its
+; only files are the program's settings and scratch files: what an
+; uninstall that kept the settings leaves) or "foreign".
 Function FolderState
   Push $0
   Push $1
+  Push $2
   ${If} ${FileExists} "$INSTDIR\${RECORD}"
     StrCpy $State ours
   ${ElseIf} ${FileExists} "$INSTDIR\${UNINSTALLER}"
@@ -495,13 +234,22 @@ Function FolderState
       ${If} $1 != "."
       ${AndIf} $1 != ".."
       ${AndIf} $1 != ""
-        StrCpy $State foreign
-        ${Break}
+        Push $1
+        Call IsLeftover
+        Pop $2
+        ${If} $2 = 1
+        ${AndIfNot} ${FileExists} "$INSTDIR\$1\*.*"
+          StrCpy $State leftovers
+        ${Else}
+          StrCpy $State foreign
+          ${Break}
+        ${EndIf}
       ${EndIf}
       FindNext $0 $1
     ${Loop}
     FindClose $0
   ${EndIf}
+  Pop $2
   Pop $1
   Pop $0
 FunctionEnd
@@ -542,6 +290,9 @@ Function KeptFile
 FunctionEnd
 
 Function DirectoryLeave
+  Push $INSTDIR
+  Call TrimSlash
+  Pop $INSTDIR
   Call FolderState
   ; Said on this page, before anything is asked or installed.
   Call KeptFile
@@ -561,6 +312,8 @@ Function DirectoryLeave
     StrCpy $Confirmed $INSTDIR
   ${EndIf}
 FunctionEnd
+
+; --- Writing -------------------------------------------------------------------
 
 ; A file the installer will replace can be written now (as its writing
 ; opens it: for writing, sharing reading only); else $R9 names it.
@@ -609,35 +362,56 @@ FunctionEnd
 !macroend
 
 Function PutBack
-  !insertmacro PutBack "${EXE}"
-  !insertmacro PutBack "Ayuda.txt"
-  !insertmacro PutBack "LEAME.txt"
-  !insertmacro PutBack "LICENSE.txt"
-  !insertmacro PutBack "${UNINSTALLER}"
+  !insertmacro ForEachInstalledFile PutBack
 FunctionEnd
 
+!macro DropAside NAME
+  Delete "$INSTDIR\${NAME}${ASIDE}"
+!macroend
+
 Function DropAside
-  Delete "$INSTDIR\${EXE}${ASIDE}"
-  Delete "$INSTDIR\Ayuda.txt${ASIDE}"
-  Delete "$INSTDIR\LEAME.txt${ASIDE}"
-  Delete "$INSTDIR\LICENSE.txt${ASIDE}"
-  Delete "$INSTDIR\${UNINSTALLER}${ASIDE}"
+  !insertmacro ForEachInstalledFile DropAside
 FunctionEnd
+
+; A file this run began, which a failure takes back (its old one, put
+; aside, then comes back).
+!macro DropBegun NAME
+  ${If} $Began != ""
+    Push $Began
+    Push "|${NAME}|"
+    Call Contains
+    Pop $0
+    ${IfThen} $0 = 1 ${|} Delete "$INSTDIR\${NAME}" ${|}
+  ${EndIf}
+!macroend
 
 !macro PutFile NAME
   !insertmacro Writes "${NAME}"
   ${If} $0 = 1
+    StrCpy $Began "$Began|${NAME}|"
     File "${STAGE}\${NAME}"
     !insertmacro Record "Instalados" "${NAME}" 1
   ${EndIf}
 !macroend
 
-; A line of the record, or the install stops: an uninstall must not take
-; what the record fails to say is the user's.
+; A line of the record, written and read back from the file, or the install
+; stops: an uninstall must not take what the record fails to say is the
+; user's.
 !macro Record SECTION KEY VALUE
   ClearErrors
   WriteINIStr "$INSTDIR\${RECORD}" "${SECTION}" "${KEY}" "${VALUE}"
-  ${If} ${Errors}
+  StrCpy $Held 0
+  ${IfNot} ${Errors}
+    ; Its flush reports no success of its own (Wine's says it failed).
+    FlushINI "$INSTDIR\${RECORD}"
+    Push "$INSTDIR\${RECORD}"
+    Push "${SECTION}"
+    Push "${KEY}"
+    Push "${VALUE}"
+    Call IniHolds
+    Pop $Held
+  ${EndIf}
+  ${If} $Held <> 1
     StrCpy $R9 "$INSTDIR\${RECORD}"
     Call CannotWrite
   ${EndIf}
@@ -649,6 +423,67 @@ Function CannotWrite
   Abort "No se puede escribir $R9."
 FunctionEnd
 
+; The record this run writes into: a new one, in UTF-16 so that any folder
+; name is kept as it is, or a copy of the old one, which stays aside until
+; the install is done.
+Function BeginRecord
+  Push $0
+  Push $1
+  ${If} ${FileExists} "$INSTDIR\${RECORD}"
+    Delete "$INSTDIR\${RECORD}${ASIDE}"
+    ClearErrors
+    Rename "$INSTDIR\${RECORD}" "$INSTDIR\${RECORD}${ASIDE}"
+    ${If} ${Errors}
+      StrCpy $R9 "$INSTDIR\${RECORD}"
+      Call CannotWrite
+    ${EndIf}
+    StrCpy $RecordAside 1
+    ClearErrors
+    CopyFiles /SILENT "$INSTDIR\${RECORD}${ASIDE}" "$INSTDIR\${RECORD}"
+    Push "$INSTDIR\${RECORD}${ASIDE}"
+    Call FileSum
+    Pop $0
+    Push "$INSTDIR\${RECORD}"
+    Call FileSum
+    Pop $1
+    ${If} ${Errors}
+    ${OrIf} $0 == ""
+    ${OrIf} $0 != $1
+      StrCpy $R9 "$INSTDIR\${RECORD}"
+      Call CannotWrite
+    ${EndIf}
+  ${Else}
+    StrCpy $RecordMade 1
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${RECORD}" w
+    ${IfNot} ${Errors}
+      FileWriteWord $0 0xFEFF
+      FileClose $0
+    ${EndIf}
+    Push "$INSTDIR\${RECORD}"
+    Call FileSum
+    Pop $0
+    StrCpy $0 $0 2
+    ${If} ${Errors}
+    ${OrIf} $0 != "2:"
+      StrCpy $R9 "$INSTDIR\${RECORD}"
+      Call CannotWrite
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The record as it was before this run: the old one back, or none.
+Function TakeBackRecord
+  ${If} $RecordAside = 1
+    Delete "$INSTDIR\${RECORD}"
+    Rename "$INSTDIR\${RECORD}${ASIDE}" "$INSTDIR\${RECORD}"
+  ${ElseIf} $RecordMade = 1
+    Delete "$INSTDIR\${RECORD}"
+  ${EndIf}
+FunctionEnd
+
 ; The files of the user's that stand where the program makes its own: its
 ; scratch names and its settings. Recorded, so the uninstall leaves them.
 Function RecordPrevious
@@ -656,7 +491,7 @@ Function RecordPrevious
   Push $1
   Push $2
   ClearErrors
-  FindFirst $0 $1 "$INSTDIR\~kvr*.tmp"
+  FindFirst $0 $1 "$INSTDIR\${SCRATCH_PATTERN}"
   ${DoUntil} ${Errors}
     Push $1
     Call IsScratchName
@@ -671,78 +506,63 @@ Function RecordPrevious
   ${If} ${FileExists} "$INSTDIR\${SETTINGS}"
     !insertmacro Record "Previos" "${SETTINGS}" 1
   ${EndIf}
-  ; The settings in the user's own folder already serve another copy.
-  ${If} ${FileExists} "$LOCALAPPDATA\${PRODUCT}\${SETTINGS}"
-    !insertmacro Record "Previos" "PerUserSettings" 1
-  ${EndIf}
   Pop $2
   Pop $1
   Pop $0
 FunctionEnd
 
-; The folder highest up that the install has to make ("" when $INSTDIR is
-; there): the uninstall removes it and those below it, once empty.
-Function FoldersToMake
-  Exch $0
-  Push $1
-  StrCpy $1 $0
-  StrCpy $0 ""
-  ${DoUntil} $1 == ""
-    ${IfThen} ${FileExists} "$1\*.*" ${|} ${ExitDo} ${|}
-    StrCpy $0 $1
-    ${GetParent} $1 $1
-  ${Loop}
-  Pop $1
-  Exch $0
-FunctionEnd
+; Sum of the sizes of the files the installer put, in KiB, into $3.
+!macro AddSize NAME
+  ReadINIStr $0 "$INSTDIR\${RECORD}" "Instalados" "${NAME}"
+  ${If} $0 == 1
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${NAME}" r
+    ${IfNot} ${Errors}
+      FileSeek $0 0 END $2
+      FileClose $0
+      IntOp $3 $3 + $2
+    ${EndIf}
+  ${EndIf}
+!macroend
 
-; Sum of the sizes of the files the installer put, in KiB.
 Function InstalledSize
   Push $0
-  Push $1
   Push $2
   Push $3
   StrCpy $3 0
-  ${ForEach} $1 1 5 + 1
-    ${Select} $1
-      ${Case} 1
-        StrCpy $2 "${EXE}"
-      ${Case} 2
-        StrCpy $2 "Ayuda.txt"
-      ${Case} 3
-        StrCpy $2 "LEAME.txt"
-      ${Case} 4
-        StrCpy $2 "LICENSE.txt"
-      ${Case} 5
-        StrCpy $2 "${UNINSTALLER}"
-    ${EndSelect}
-    ReadINIStr $0 "$INSTDIR\${RECORD}" "Instalados" $2
-    ${If} $0 == 1
-      ClearErrors
-      FileOpen $0 "$INSTDIR\$2" r
-      ${IfNot} ${Errors}
-        FileSeek $0 0 END $2
-        FileClose $0
-        IntOp $3 $3 + $2
-      ${EndIf}
-    ${EndIf}
-  ${Next}
+  !insertmacro ForEachInstalledFile AddSize
   IntOp $3 $3 + 1023
   IntOp $3 $3 / 1024
   StrCpy $0 $3
   Pop $3
   Pop $2
-  Pop $1
   Exch $0
 FunctionEnd
 
 ; --- Install -------------------------------------------------------------------
 
 Function .onInstFailed
-  ; A file that could not be written (a full disk, a holder that came in
-  ; between): the old files go back.
+  ; A write that failed (a full disk, a holder that came in between): what
+  ; this run wrote goes, the old files and record come back, and so does
+  ; the folder as it was, so a retry finds what it found.
+  ${If} $Writing = 1
+    !insertmacro ForEachInstalledFile DropBegun
+    Call TakeBackRecord
+    ${If} $EntryWas != 1
+      DeleteRegKey HKCU "${UNINSTALL_KEY}"
+      Delete "$SMPROGRAMS\${SHORTCUT}"
+      Delete "$SMPROGRAMS\${HELP_SHORTCUT}"
+    ${EndIf}
+  ${EndIf}
   ${If} $Aside = 1
     Call PutBack
+  ${EndIf}
+  ${If} $Writing = 1
+    ; Out of the folder first: a process's current folder cannot be removed.
+    SetOutPath "$TEMP"
+    Push $INSTDIR
+    Push $Made
+    Call RemoveMadeFolders
   ${EndIf}
   ; The installed version was left whole: the copy that was closed comes back.
   ${If} $ClosedCopy != ""
@@ -750,6 +570,10 @@ Function .onInstFailed
     Exec '"$ClosedCopy"'
   ${EndIf}
 FunctionEnd
+
+!macro RecordOlder NAME
+  !insertmacro Record "Instalados" "${NAME}" 1
+!macroend
 
 Section "Talvora"
   Call FolderState
@@ -777,20 +601,12 @@ Section "Talvora"
   ; whole, and so does a write that fails later (a full disk).
   ${Do}
     StrCpy $R9 ""
-    !insertmacro CheckReplaceable "${EXE}"
-    !insertmacro CheckReplaceable "Ayuda.txt"
-    !insertmacro CheckReplaceable "LEAME.txt"
-    !insertmacro CheckReplaceable "LICENSE.txt"
-    !insertmacro CheckReplaceable "${UNINSTALLER}"
+    !insertmacro ForEachInstalledFile CheckReplaceable
     StrCpy $0 1
     !insertmacro CanReplace "${RECORD}"
     ${If} $R9 == ""
       StrCpy $Aside 1
-      !insertmacro PutAside "${EXE}"
-      !insertmacro PutAside "Ayuda.txt"
-      !insertmacro PutAside "LEAME.txt"
-      !insertmacro PutAside "LICENSE.txt"
-      !insertmacro PutAside "${UNINSTALLER}"
+      !insertmacro ForEachInstalledFile PutAside
       ${If} $R9 != ""
         Call PutBack
         StrCpy $Aside 0
@@ -807,30 +623,36 @@ Section "Talvora"
 
   Push $INSTDIR
   Call FoldersToMake
-  Pop $R8
+  Pop $Made
+  ClearErrors
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayName"
+  ${IfNot} ${Errors}
+    StrCpy $EntryWas 1
+  ${EndIf}
+  StrCpy $Writing 1
   ClearErrors
   SetOutPath "$INSTDIR"
   ${If} ${Errors}
     StrCpy $R9 "$INSTDIR"
     Call CannotWrite
   ${EndIf}
+  Call BeginRecord
   ${If} $State != ours
     ${If} $State == v100
       ; 1.0.0 put these and kept no record.
-      !insertmacro Record "Instalados" "${EXE}" 1
-      !insertmacro Record "Instalados" "Ayuda.txt" 1
-      !insertmacro Record "Instalados" "LEAME.txt" 1
-      !insertmacro Record "Instalados" "LICENSE.txt" 1
-    ${Else}
+      !insertmacro ForEachReleaseFile RecordOlder
+    ${ElseIf} $State != leftovers
       Call RecordPrevious
     ${EndIf}
-    !insertmacro Record "Carpetas" "Creada" "$R8"
+    ; The settings in the user's own folder already serve another copy.
+    ${If} ${FileExists} "$LOCALAPPDATA\${PRODUCT}\${SETTINGS}"
+      !insertmacro Record "Previos" "PerUserSettings" 1
+    ${EndIf}
+    !insertmacro Record "Carpetas" "Creada" "$Made"
   ${EndIf}
 
-  !insertmacro PutFile "${EXE}"
-  !insertmacro PutFile "Ayuda.txt"
-  !insertmacro PutFile "LEAME.txt"
-  !insertmacro PutFile "LICENSE.txt"
+  !insertmacro ForEachReleaseFile PutFile
+  StrCpy $Began "$Began|${UNINSTALLER}|"
   ClearErrors
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   ${If} ${Errors}
@@ -840,10 +662,17 @@ Section "Talvora"
   !insertmacro Record "Instalados" "${UNINSTALLER}" 1
 
   ClearErrors
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 \
+  CreateShortcut "$SMPROGRAMS\${SHORTCUT}" "$INSTDIR\${EXE}" "" "$INSTDIR\${EXE}" 0 \
     SW_SHOWNORMAL "" "Abre y cierra la bandeja del CD"
   ${If} ${Errors}
-    StrCpy $R9 "$SMPROGRAMS\${PRODUCT}.lnk"
+    StrCpy $R9 "$SMPROGRAMS\${SHORTCUT}"
+    Call CannotWrite
+  ${EndIf}
+  ClearErrors
+  CreateShortcut "$SMPROGRAMS\${HELP_SHORTCUT}" "$INSTDIR\${HELP}" "" "" 0 \
+    SW_SHOWNORMAL "" "Cómo se usa Talvora, y qué hacer si algo falla"
+  ${If} ${Errors}
+    StrCpy $R9 "$SMPROGRAMS\${HELP_SHORTCUT}"
     Call CannotWrite
   ${EndIf}
 
@@ -868,8 +697,11 @@ Section "Talvora"
     Call CannotWrite
   ${EndIf}
 
+  ; Done: nothing to take back.
+  StrCpy $Writing 0
   Call DropAside
   StrCpy $Aside 0
+  Delete "$INSTDIR\${RECORD}${ASIDE}"
 
   ; An upgrade over a running copy: the new one takes its place.
   ${If} $WasRunning = 1
@@ -878,37 +710,6 @@ Section "Talvora"
 SectionEnd
 
 ; --- Uninstall -----------------------------------------------------------------
-
-; The program a Run value starts: the path inside its quotes, or the whole
-; value without the blanks that older versions left after it; environment
-; strings expanded.
-Function un.RunValueProgram
-  Exch $0
-  Push $1
-  Push $2
-  StrCpy $1 $0 1
-  ${If} $1 == '"'
-    StrCpy $0 $0 "" 1
-    StrCpy $1 0
-    ${Do}
-      StrCpy $2 $0 1 $1
-      ${IfThen} $2 == "" ${|} ${Break} ${|}
-      ${IfThen} $2 == '"' ${|} ${Break} ${|}
-      IntOp $1 $1 + 1
-    ${Loop}
-    StrCpy $0 $0 $1
-  ${Else}
-    ${Do}
-      StrCpy $1 $0 1 -1
-      ${IfThen} $1 != " " ${|} ${Break} ${|}
-      StrCpy $0 $0 -1
-    ${Loop}
-  ${EndIf}
-  ExpandEnvStrings $0 $0
-  Pop $2
-  Pop $1
-  Exch $0
-FunctionEnd
 
 ; The "Talvora1.0" Run value under ROOT: removed when it starts this copy
 ; (in any spelling of its path) or a program no longer there; one that starts
@@ -950,7 +751,7 @@ Function un.DropScratch
   Push $1
   Push $3
   ClearErrors
-  FindFirst $0 $1 "$2\~kvr*.tmp"
+  FindFirst $0 $1 "$2\${SCRATCH_PATTERN}"
   ${DoUntil} ${Errors}
     Push $1
     Call un.IsScratchName
@@ -972,12 +773,31 @@ Function un.DropScratch
   Pop $2
 FunctionEnd
 
-; A file the installer put: its record says so (without a record, as 1.0.0
-; left it: the program's own names).
+; A file the installer put: its record says so. Without a record (1.0.0's
+; install, or one lost), only a file that is a release's byte for byte: a
+; file of the user's by the same name (their own LEAME.txt) stays.
 !macro DropInstalled NAME
-  ReadINIStr $0 "$INSTDIR\${RECORD}" "Instalados" "${NAME}"
+  ${If} ${FileExists} "$INSTDIR\${RECORD}"
+    ReadINIStr $0 "$INSTDIR\${RECORD}" "Instalados" "${NAME}"
+  ${ElseIf} "${NAME}" == "${UNINSTALLER}"
+    ; This uninstaller: the program running now is a copy of it (or it).
+    Push "$INSTDIR\${NAME}"
+    Call un.FileSum
+    Pop $0
+    Push $EXEPATH
+    Call un.FileSum
+    Pop $1
+    ${If} $0 != ""
+    ${AndIf} $0 == $1
+      StrCpy $0 1
+    ${EndIf}
+  ${Else}
+    Push "${NAME}"
+    Push "$INSTDIR\${NAME}"
+    Call un.IsReleaseFile
+    Pop $0
+  ${EndIf}
   ${If} $0 == 1
-  ${OrIfNot} ${FileExists} "$INSTDIR\${RECORD}"
     Delete "$INSTDIR\${NAME}"
   ${EndIf}
 !macroend
@@ -1005,8 +825,23 @@ FunctionEnd
 Section "Uninstall"
   Call un.EndRunningCopy
 
-  ; Another copy of this user's is known: running, or started at logon.
-  StrCpy $R7 0
+  ; The user's own folder (%LOCALAPPDATA%\Talvora) is the installed copy's
+  ; only when its record of the copy that carried settings there names
+  ; this program, and no other copy of the user's is known: running,
+  ; started at logon, or whose settings were there before the install.
+  ; Otherwise it stays, and is not asked about.
+  StrCpy $R7 1
+  ClearErrors
+  Push "$LOCALAPPDATA\${PRODUCT}\${CARRIER_RECORD}"
+  Call un.ReadUtf16
+  Pop $0
+  ${IfNot} ${Errors}
+    Push $0
+    Push "$INSTDIR\${EXE}"
+    Call un.SameFile
+    Pop $1
+    ${IfThen} $1 = 1 ${|} StrCpy $R7 0 ${|}
+  ${EndIf}
   ReadINIStr $0 "$INSTDIR\${RECORD}" "Previos" "PerUserSettings"
   ${IfThen} $0 == 1 ${|} StrCpy $R7 1 ${|}
   Call un.FindCopies
@@ -1025,10 +860,9 @@ Section "Uninstall"
     SetRegView 32
   ${EndIf}
 
-  ; The settings beside the program, unless they were there before it; the
-  ; user's own, which serve every copy of this user whose folder cannot be
-  ; written, only when no other copy is known. Asked when there are
-  ; settings to lose; removed when silent.
+  ; The installed copy's settings: beside it, unless they were there before
+  ; it, and in the user's folder when that is its own (above). Asked when
+  ; there are such settings to lose; removed when silent.
   StrCpy $R6 0
   ReadINIStr $0 "$INSTDIR\${RECORD}" "Previos" "${SETTINGS}"
   ${If} $0 != 1
@@ -1036,7 +870,7 @@ Section "Uninstall"
     StrCpy $R6 1
   ${EndIf}
   ${If} $R7 = 0
-  ${AndIf} ${FileExists} "$LOCALAPPDATA\${PRODUCT}\${SETTINGS}"
+  ${AndIf} ${FileExists} "$LOCALAPPDATA\${PRODUCT}\*.*"
     StrCpy $R6 1
   ${EndIf}
   ${If} $R6 = 1
@@ -1050,23 +884,19 @@ Section "Uninstall"
     ${If} $R7 = 0
       Delete "$LOCALAPPDATA\${PRODUCT}\${SETTINGS}"
       Delete "$LOCALAPPDATA\${PRODUCT}\${SETTINGS_RECORD}"
+      Delete "$LOCALAPPDATA\${PRODUCT}\${CARRIER_RECORD}"
+      Push "$LOCALAPPDATA\${PRODUCT}"
+      Call un.DropScratch
+      RMDir "$LOCALAPPDATA\${PRODUCT}"
     ${EndIf}
   ${EndIf}
   keep_settings:
   Push $INSTDIR
   Call un.DropScratch
-  ${If} $R7 = 0
-    Push "$LOCALAPPDATA\${PRODUCT}"
-    Call un.DropScratch
-    RMDir "$LOCALAPPDATA\${PRODUCT}"
-  ${EndIf}
 
-  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-  !insertmacro DropInstalled "${EXE}"
-  !insertmacro DropInstalled "Ayuda.txt"
-  !insertmacro DropInstalled "LEAME.txt"
-  !insertmacro DropInstalled "LICENSE.txt"
-  !insertmacro DropInstalled "${UNINSTALLER}"
+  Delete "$SMPROGRAMS\${SHORTCUT}"
+  Delete "$SMPROGRAMS\${HELP_SHORTCUT}"
+  !insertmacro ForEachInstalledFile DropInstalled
   ${If} ${FileExists} "$INSTDIR\${RECORD}"
     ReadINIStr $R8 "$INSTDIR\${RECORD}" "Carpetas" "Creada"
     Delete "$INSTDIR\${RECORD}"
@@ -1075,23 +905,8 @@ Section "Uninstall"
   ${EndIf}
   ; Only when empty: never what the user put there. Then the folders the
   ; install made above it, up to the highest, each only when empty.
-  RMDir "$INSTDIR"
-  StrCpy $0 "$INSTDIR"
-  StrLen $1 $R8
-  ${DoWhile} $R8 != ""
-    ${IfThen} ${FileExists} "$0\*.*" ${|} ${ExitDo} ${|}
-    ${IfThen} $0 == $R8 ${|} ${ExitDo} ${|}
-    ${GetParent} $0 $0
-    ; Never above the highest folder it made.
-    StrCpy $2 $0 $1
-    StrCpy $3 $0 1 $1
-    StrCpy $4 0
-    ${If} $2 == $R8
-      ${IfThen} $3 == "" ${|} StrCpy $4 1 ${|}
-      ${IfThen} $3 == "\" ${|} StrCpy $4 1 ${|}
-    ${EndIf}
-    ${IfThen} $4 = 0 ${|} ${ExitDo} ${|}
-    RMDir "$0"
-  ${Loop}
+  Push $INSTDIR
+  Push $R8
+  Call un.RemoveMadeFolders
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

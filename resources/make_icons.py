@@ -2,8 +2,11 @@
 """Draw Talvora's three icons and write them as 16-colour Windows .ico files.
 
 Standard library only, so the icons can be rebuilt on any machine with
-Python 3. Every picture is drawn from simple shapes at each size (32x32 and
-16x16) instead of being scaled down, which keeps the small images crisp.
+Python 3. Every picture is drawn from simple shapes at each size (32x32,
+24x24, 20x20 and 16x16) instead of being scaled down, which keeps the small
+images crisp: Windows asks for 20 and 24 pixels for its small icons (the
+notification area, a caption) at 120 and 144 DPI, and a 16 pixel image
+stretched there shows specks.
 The program's icon (panel.ico) also carries the same picture at 48x48, for
 Explorer's large views on XP and later, and at 256x256 (PNG-compressed, as
 Vista and later read it; XP never asks for that size), for the Start menu
@@ -42,7 +45,7 @@ GREY, RED, LIME, YELLOW, BLUE, FUCHSIA, AQUA, WHITE = range(8, 16)
 
 TRANSPARENT = None  # a pixel left out of the picture
 
-SIZES = (32, 16)
+SIZES = (32, 24, 20, 16)
 # Larger images of the program's icon, after the designed ones.
 LARGE_SIZES = (48, 256)
 
@@ -216,9 +219,12 @@ def draw_about(size):
     if size >= 32:
         rects = [(13, 13, 18, 15), (14, 15, 18, 23), (12, 23, 20, 25)]
     else:
-        rects = [(7, 6, 9, 12)]
-        dot_r = 1.0
-        dot_c = (c, 4.0)
+        # A plain stem under a dot, whole pixels wide at every small size.
+        w = max(2, round(size / 8))
+        x1 = (size - w) // 2
+        rects = [(x1, round(size * 6 / 16), x1 + w, round(size * 12 / 16))]
+        dot_r = size / 16.0
+        dot_c = (c, size / 4.0)
     for y in range(size):
         for x in range(size):
             if math.hypot(x + 0.5 - dot_c[0], y + 0.5 - dot_c[1]) <= dot_r:

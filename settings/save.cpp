@@ -1,15 +1,13 @@
 #include "settings/save.h"
 
 #include "system/held.h"
+#include "system/scratch_name.h"
 #include "system/text16.h"
 
 namespace settings {
 
 namespace {
 
-const char16_t kScratchStart[] = u"~kvr";
-const char16_t kScratchEnd[] = u".tmp";
-constexpr size_t kScratchLength = 12;
 constexpr int kScratchAttempts = 64;
 // A scratch file this old, and open nowhere, is a killed save's: a save
 // takes moments.
@@ -20,8 +18,6 @@ std::u16string FolderOf(const std::u16string& file) {
     size_t slash = file.find_last_of(u"\\/");
     return slash == std::u16string::npos ? std::u16string() : file.substr(0, slash + 1);
 }
-
-bool IsHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
@@ -49,10 +45,10 @@ std::u16string Wide(const char* ascii) {
 // Scratch files that killed saves left in the folder, long enough ago that
 // no save still works on them.
 void RemoveLeftovers(sys::System& system, const std::u16string& folder) {
-    std::u16string pattern = folder + kScratchStart + u"*" + kScratchEnd;
+    std::u16string pattern = folder + sys::kScratchPattern;
     uint64_t now = system.SystemTimeNow();
     for (const sys::FoundFile& found : system.FindFiles(pattern.c_str())) {
-        if (found.directory || !IsScratchName(found.name)) continue;
+        if (found.directory || !sys::IsScratchName(found.name)) continue;
         if (found.writeTime >= now || now - found.writeTime <= kLeftoverAge) continue;
         // One that a save still has open stays.
         std::u16string path = folder + found.name;
@@ -142,18 +138,7 @@ bool Missing(uint32_t error) {
 
 std::u16string NextScratchName(const std::u16string& folder, uint32_t* seed) {
     *seed = *seed * 1103515245u + 12345u;
-    std::u16string name = folder + kScratchStart;
-    for (int shift = 12; shift >= 0; shift -= 4) name += u"0123456789ABCDEF"[(*seed >> (12 + shift)) & 0xF];
-    return name + kScratchEnd;
-}
-
-bool IsScratchName(const std::u16string& name) {
-    if (name.size() != kScratchLength || name.compare(0, 4, kScratchStart) != 0 || name.compare(8, 4, kScratchEnd) != 0)
-        return false;
-    for (size_t i = 4; i < 8; ++i) {
-        if (!IsHexDigit(name[i])) return false;
-    }
-    return true;
+    return folder + sys::ScratchName(static_cast<uint16_t>(*seed >> 12));
 }
 
 uint32_t ScratchSeed(sys::System& system) { return system.TickCount() ^ (system.CurrentProcessId() << 16); }

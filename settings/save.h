@@ -40,12 +40,9 @@ struct Entry {
     const char* value;
 };
 
-// Scratch files are named "~kvrXXXX.tmp" (four hex digits): no longer than
-// "Settings.kvr", so one fits wherever the settings file fits, and a name
-// that is the program's own. Each name comes from a seed, which steps on
-// to the seed of the next name.
+// A scratch file's name in `folder` (sys::ScratchName) from a seed, which
+// steps on to the seed of the next name.
 std::u16string NextScratchName(const std::u16string& folder, uint32_t* seed);
-bool IsScratchName(const std::u16string& name);
 // A seed that differs between processes and moments.
 uint32_t ScratchSeed(sys::System& system);
 

@@ -1,5 +1,6 @@
 #include "system/win32/system.h"
 #include "system/win32/message_filter.h"
+#include "system/scratch_name.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -222,9 +223,7 @@ bool TrialFileMade(const std::wstring& folder) {
     DWORD error = ERROR_FILE_EXISTS;
     DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 4);
     for (DWORD attempt = 0; attempt < 16 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
-        std::wstring name = folder + L"~kvr";
-        for (int shift = 12; shift >= 0; shift -= 4) name += L"0123456789ABCDEF"[((seed + attempt) >> shift) & 0xF];
-        name += L".tmp";
+        std::wstring name = folder + W(sys::ScratchName(static_cast<uint16_t>(seed + attempt)).c_str());
         win::ScopedHandle probe(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
         if (probe) return true;

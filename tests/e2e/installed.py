@@ -72,6 +72,15 @@ class InstallerSession(unittest.TestCase):
                 values[m.group(1)] = (m.group(2), m.group(3))
         return values
 
+    def plant_carrier(self, exe):
+        """The record the program keeps beside the settings in the user's
+        folder: which executable carried its settings there (its path as
+        GetModuleFileNameW gives it, UTF-16LE with a byte-order mark)."""
+        record = self.local_appdata / "Talvora" / "Copia.kvr"
+        record.parent.mkdir(parents=True, exist_ok=True)
+        record.write_bytes(b"\xff\xfe" + self.s.windows_path(exe).encode("utf-16-le"))
+        return record
+
     def installed_app(self):
         return Talvo(self.s, installed=self.folder / "talvo.exe")
 

@@ -36,6 +36,11 @@ class Installer(InstallerSession):
         win_exe = s.windows_path(self.folder / "talvo.exe")
         self.assertTrue(win_exe.encode("utf-16-le") in link or win_exe.encode("latin-1") in link,
                         "the shortcut's target is the installed talvo.exe")
+        # Beside it, the help's entry, which opens the installed Ayuda.txt.
+        help_link = self.shortcut.with_name("Ayuda de Talvora.lnk").read_bytes()
+        win_help = s.windows_path(self.folder / "Ayuda.txt")
+        self.assertTrue(win_help.encode("utf-16-le") in help_link or win_help.encode("latin-1") in help_link,
+                        "the help's entry opens the installed Ayuda.txt")
         # The entry in the user's installed programs.
         entry = self.entry()
         self.assertIsNotNone(entry, "an entry under HKCU's Uninstall key")
@@ -73,6 +78,8 @@ class Installer(InstallerSession):
         own = self.local_appdata / "Talvora"
         own.mkdir()
         (own / "Settings.kvr").write_bytes((self.folder / "Settings.kvr").read_bytes())
+        # Carried there by the installed copy, as its record says.
+        self.plant_carrier(self.folder / "talvo.exe")
         # And what saves that were killed midway leave: scratch files.
         for folder in (self.folder, own):
             (folder / "~kvr1a2b.tmp").write_bytes(b"[GENERAL]\r\n")
@@ -149,6 +156,11 @@ class Installer(InstallerSession):
         self.assertEqual((self.folder / "Settings.kvr").read_bytes(), stored, "kept as asked")
         self.assertEqual(own.read_bytes(), stored, "kept as asked")
         self.assertFalse(self.shortcut.exists())
+        # What the uninstall left is Talvora's own: installing again asks
+        # nothing (silently: installs), and the settings stay as they are.
+        self.run_setup("/S")
+        self.assertTrue((self.folder / "talvo.exe").exists())
+        self.assertEqual((self.folder / "Settings.kvr").read_bytes(), stored)
 
     def test_a_copy_that_will_not_quit_is_not_killed(self):
         s = self.s

@@ -1,8 +1,10 @@
 """The installer under Wine where the world is not a fresh prefix: an
 upgrade over a program that another process holds, a folder that holds the
-user's own files, folders given with /D= that do not exist yet, the Run
-value in other spellings of the program's path, per-user settings another
-copy uses, and an installer started as SYSTEM."""
+user's own files or only what Talvora leaves, installs that fail on a full
+disk and their retries, folders given with /D= that do not exist yet, the
+Run value in other spellings of the program's path, per-user settings
+another copy uses, an install that lost its record, and an installer
+started as SYSTEM."""
 
 import datetime
 import os
@@ -12,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from pathlib import Path
 
 from faults import fill_up
 from installed import ROOT, UNINSTALL_KEY, InstallerSession, project_version, run_value_data, tree
@@ -177,6 +180,8 @@ class InstallerCases(InstallerSession):
         s.wait_for(lambda: "Su panel espera en la esquina inferior derecha" in prog.log(), timeout=30,
                    what="the last page")
         self.assertIn("El cuadrado peque\\00f1o de la izquierda", prog.log())
+        # No copy ran: starting one is offered.
+        self.assertIn("Iniciar Talvora", prog.log())
         s.wait_stable_geometry(win)
         subprocess.run(["xdotool", "windowfocus", "--sync", str(win)], env=s.env(), capture_output=True,
                        timeout=30)
@@ -193,6 +198,35 @@ class InstallerCases(InstallerSession):
         self.assert_files(folder, files)
         self.assertEqual(sorted(p.name for p in folder.iterdir()), sorted(files),
                          "what the installer put, and the program's scratch file, gone")
+
+    def test_the_last_page_offers_no_start_once_the_closed_copy_is_started_again(self):
+        s = self.s
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        app = self.installed_app()
+        first = app.start()
+        app.wait_tray_icons(1)
+        old_pids = self.panel_pids()
+        # +text: what the pages draw.
+        prog = s.start(self.setup, [], channels="-all,+text", cwd=str(s.drive_c))
+        title = r"^Instalaci.+ de Talvora .*$"
+        win = s.wait_window(title, timeout=60)
+        x, y, w, h = s.wait_stable_geometry(win)
+        s.click_at(x + w // 2, y + h // 3)
+        s.key("Return")  # the welcome page's "Siguiente"
+        s.key("Return")  # the folder's page: Talvora is installed there
+        s.wait_for(lambda: "Su panel espera en la esquina inferior derecha" in prog.log(), timeout=60,
+                   what="the last page")
+        self.assertEqual(first.wait(timeout=30), 0, "the running copy quit as its quit does")
+        s.wait_for(lambda: self.panel_pids() - old_pids, timeout=30, what="the installed copy started again")
+        s.wait_stable_geometry(win)
+        self.assertIn("Leer la ayuda", prog.log())
+        self.assertNotIn("Iniciar Talvora", prog.log(), "no start offered: it is started")
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(win)], env=s.env(), capture_output=True,
+                       timeout=30)
+        s.key("Return")  # "Terminar"
+        self.assertEqual(prog.wait(timeout=60), 0, prog.log())
+        app.wait_tray_icons(1)
+        self.assertEqual(s.find_windows(REFUSAL_TITLE), [], "one copy runs")
 
     # A folder where the user unpacked an older release's archive: its
     # talvo.exe is the user's, and an install that kept it would report
@@ -262,7 +296,106 @@ class InstallerCases(InstallerSession):
         self.assertIsNone(self.entry())
         self.assertFalse(self.shortcut.exists())
 
-    # -- 4. folders given with /D= ---------------------------------------------
+    # -- a folder of what Talvora leaves --------------------------------------
+
+    LEFT_SETTINGS = b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n[PREFERENCIAS]\r\nMOSTRARENBARRA=0\r\n"
+
+    def test_a_folder_that_holds_only_what_talvora_leaves_installs_without_a_question(self):
+        s = self.s
+        settings = {"Settings.kvr": self.LEFT_SETTINGS}
+        cases = [("only its settings", settings, 0),
+                 ("with a scratch file", dict(settings, **{"~kvr1A2B.tmp": b"[GENERAL]\r\n"}), 0),
+                 ("a user's file beside them", dict(settings, **{"notas.txt": b"notas\r\n"}), 3),
+                 ("a name like a scratch file's", dict(settings, **{"~kvrnota.tmp": b"otra nota\r\n"}), 3)]
+        for what, files, expected in cases:
+            with self.subTest(what):
+                folder = self.folder_with(files)
+                if expected == 3:
+                    self.assert_silent_install_refused(folder, files)
+                    continue
+                code, prog = self.setup_code("/S", "/D=" + s.windows_path(folder))
+                self.assertEqual(code, 0, prog.log())
+                self.assertEqual((folder / "Settings.kvr").read_bytes(), self.LEFT_SETTINGS, "byte for byte")
+                self.assertTrue((folder / "talvo.exe").exists())
+                # The settings are the program's: a silent uninstall takes them,
+                # and the folder with them.
+                self.uninstall(folder)
+                self.assertFalse(folder.exists(), "nothing left")
+
+    # -- a full disk ---------------------------------------------------------
+
+    def full_disk(self):
+        """C:\\Lleno, a folder on a small tmpfs whose room a filler takes; the
+        filler's path, to be removed for a retry with room."""
+        mount = tempfile.mkdtemp(prefix="talvora-full-")
+        self.addCleanup(os.rmdir, mount)
+        res = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "tmpfs", mount], capture_output=True)
+        if res.returncode != 0:
+            self.skipTest("no tmpfs can be mounted here: " + res.stderr.decode(errors="replace"))
+        self.addCleanup(subprocess.run, ["umount", "-l", mount], capture_output=True)
+        link = self.s.drive_c / "Lleno"
+        os.symlink(mount, link)
+        self.addCleanup(os.unlink, link)
+        return link
+
+    def assert_retry_installs_and_starts(self, folder, filler):
+        os.unlink(filler)
+        code, prog = self.setup_code("/S", "/D=" + self.s.windows_path(folder))
+        self.assertEqual(code, 0, f"the retry with room installs: {prog.log()}")
+        self.assertEqual((folder / "talvo.exe").read_bytes(),
+                         Path(os.environ["TALVO_EXE"]).read_bytes())
+        self.assertEqual(self.entry()["DisplayVersion"], ("REG_SZ", project_version()))
+        app = Talvo(self.s, installed=folder / "talvo.exe")
+        app.start()
+        app.wait_tray_icons(1)
+        app.end_all()
+
+    def test_a_fresh_install_on_a_full_disk_leaves_nothing_and_a_retry_installs(self):
+        disk = self.full_disk()
+        folder = disk / "Talvora"
+        filler = fill_up(str(disk))
+        code, prog = self.setup_code("/S", "/D=" + self.s.windows_path(folder))
+        self.assertEqual(code, 2, prog.log())
+        self.assertEqual(sorted(p.name for p in disk.iterdir()), ["relleno"], "the folder it made gone too")
+        self.assertIsNone(self.entry())
+        self.assertFalse(self.shortcut.exists())
+        self.assert_retry_installs_and_starts(folder, filler)
+
+    def test_an_upgrade_of_1_0_0_on_a_full_disk_leaves_it_as_it_was_and_a_retry_installs(self):
+        disk = self.full_disk()
+        folder = disk / "Talvora"
+        self.assertEqual(self.setup_code("/S", "/D=" + self.s.windows_path(folder))[0], 0)
+        # As 1.0.0's installer left it: no record.
+        (folder / "Desinstalar.ini").unlink()
+        (folder / "Ayuda.txt").write_bytes(OLD_HELP)
+        self.s.reg_add(UNINSTALL_KEY, "DisplayVersion", "REG_SZ", "1.0.0")
+        before = {p.name: p.read_bytes() for p in folder.iterdir()}
+        filler = fill_up(str(disk))
+        code, prog = self.setup_code("/S", "/D=" + self.s.windows_path(folder))
+        self.assertEqual(code, 2, prog.log())
+        self.assertEqual({p.name: p.read_bytes() for p in folder.iterdir()}, before,
+                         "the old files as they were, and no record (an empty one would refuse every retry)")
+        self.assertEqual(self.entry()["DisplayVersion"], ("REG_SZ", "1.0.0"))
+        self.assert_retry_installs_and_starts(folder, filler)
+        self.assertTrue((folder / "Desinstalar.ini").exists())
+        self.assertEqual((folder / "Ayuda.txt").read_bytes(),
+                         (ROOT / "resources" / "Ayuda.txt").read_bytes(), "the new help")
+
+    # -- no record -----------------------------------------------------------
+
+    def test_without_a_record_the_uninstall_takes_only_a_releases_files(self):
+        self.assertEqual(self.setup_code("/S")[0], 0)
+        (self.folder / "Desinstalar.ini").unlink()
+        users = {"LEAME.txt": b"mi propio leame\r\n",
+                 "LICENSE.txt": (self.folder / "LICENSE.txt").read_bytes() + b"\r\n"}
+        for name, data in users.items():
+            (self.folder / name).write_bytes(data)
+        self.uninstall(self.folder)
+        self.assert_files(self.folder, users)
+        self.assertEqual(sorted(p.name for p in self.folder.iterdir()), sorted(users),
+                         "this release's talvo.exe and Ayuda.txt and the uninstaller gone")
+
+        # -- 4. folders given with /D= ---------------------------------------------
 
     def test_a_d_folder_and_the_parents_the_install_made_go_with_the_uninstall(self):
         s = self.s
@@ -347,6 +480,36 @@ class InstallerCases(InstallerSession):
                     own.write_bytes(stored)
                 self.uninstall(self.folder)
                 self.assertEqual(own.read_bytes(), stored, "kept")
+
+    def test_the_users_folder_goes_only_when_the_installed_copy_carried_its_settings_there(self):
+        s = self.s
+        own = self.local_appdata / "Talvora"
+        stored = b"[GENERAL]\r\nEXISTEESTEARCHIVO=1\r\n"
+        # A portable copy on a stick: not running, not started at logon.
+        portable = s.install(os.environ["TALVO_EXE"], folder="Lapiz")
+        installed = self.folder / "talvo.exe"
+        cases = [("the installed copy's", installed, False, False),
+                 ("a portable copy's", portable, False, True),
+                 ("no record (an older version's)", None, False, True),
+                 ("the installed copy's, while another copy runs", installed, True, True)]
+        for what, carrier, another_runs, kept in cases:
+            with self.subTest(what):
+                self.assertEqual(self.setup_code("/S")[0], 0)
+                own.mkdir(parents=True, exist_ok=True)
+                (own / "Settings.kvr").write_bytes(stored)
+                if carrier:
+                    self.plant_carrier(carrier)
+                other = Talvo(s, installed=portable)
+                if another_runs:
+                    other.start()
+                    other.wait_tray_icons(1)
+                self.uninstall(self.folder)
+                if kept:
+                    self.assertEqual((own / "Settings.kvr").read_bytes(), stored, "kept")
+                else:
+                    self.assertFalse(own.exists(), "the installed copy's folder gone")
+                other.end_all()
+                shutil.rmtree(own, ignore_errors=True)
 
     # -- 3. not as SYSTEM -----------------------------------------------------
 

@@ -15,6 +15,9 @@ licence reach the version resource, the manifest and the credit text; the
 texts a user reads have their accents, a byte-order mark and CRLF line ends,
 and say what users ask; the program's icon carries its larger images; the
 installer looks for the panel by the class and caption the program gives it.
+Then once more with a throwaway certificate made here: talvo.exe (in the
+archive), the uninstaller and the installer signed, and SHA256SUMS listing
+the signed files.
 Usage: test_release.py [SCRATCH_DIR]
 """
 import hashlib
@@ -128,15 +131,19 @@ def icon_images(data):
 
 
 def check_icon(exe):
-    images = icon_images(read(os.path.join(ROOT, "resources", "panel.ico")))
-    check(sorted(w for w, _, _ in images) == [16, 32, 48, 256],
-          "the program's icon has its 16, 32, 48 and 256 pixel images")
-    for width, bits, blob in images:
-        check(blob in exe, f"talvo.exe carries the {width} pixel image of its icon")
-        if width == 256:
-            check(blob.startswith(b"\x89PNG"), "the 256 pixel image is PNG, as Windows reads it")
-        else:
-            check(bits == 4, f"the {width} pixel image has 16 colours")
+    # Windows asks for 20 and 24 pixels for a small icon at 120 and 144 DPI
+    # (the notification area, a caption): each icon has them drawn.
+    expected = {"panel.ico": [16, 20, 24, 32, 48, 256], "options.ico": [16, 20, 24, 32],
+                "about.ico": [16, 20, 24, 32]}
+    for name, widths in expected.items():
+        images = icon_images(read(os.path.join(ROOT, "resources", name)))
+        check(sorted(w for w, _, _ in images) == widths, f"{name} has its {widths} pixel images")
+        for width, bits, blob in images:
+            check(blob in exe, f"talvo.exe carries the {width} pixel image of {name}")
+            if width == 256:
+                check(blob.startswith(b"\x89PNG"), "the 256 pixel image is PNG, as Windows reads it")
+            else:
+                check(bits == 4, f"the {width} pixel image of {name} has 16 colours")
 
 
 def source_text(*parts):
@@ -147,7 +154,7 @@ def source_text(*parts):
 def check_window_names():
     """The installer finds a running copy by its panel's class and caption:
     the same names as the program's."""
-    script = source_text("installer", "talvora.nsi")
+    script = source_text("installer", "names.nsh")
     defined = dict(re.findall(r'^!define (PANEL_CLASS|PANEL_TITLE) "([^"]*)"', script, re.MULTILINE))
     form_class = re.search(r'const char kFormClass\[\] = "([^"]*)";', source_text("toolkit", "win32", "backend.cpp"))
     caption = re.search(r'^\s*caption = "([^"]*)";', source_text("panel", "form1.cpp"), re.MULTILINE)
@@ -155,6 +162,47 @@ def check_window_names():
           "the installer's PANEL_CLASS is the forms' class (kFormClass in toolkit/win32/backend.cpp)")
     check(caption is not None and defined.get("PANEL_TITLE") == caption.group(1),
           "the installer's PANEL_TITLE is the panel's caption (panel/form1.cpp)")
+
+
+def throwaway_certificate(folder):
+    """A self-signed code-signing certificate and its key, as PKCS#12 with a
+    password; its certificate as PEM to verify against."""
+    os.makedirs(folder, exist_ok=True)
+    key, cert, p12 = (os.path.join(folder, n) for n in ("key.pem", "cert.pem", "cert.p12"))
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-keyout", key, "-out", cert,
+                    "-days", "2", "-nodes", "-subj", "/CN=Talvora (prueba)",
+                    "-addext", "extendedKeyUsage=codeSigning"], check=True, capture_output=True)
+    subprocess.run(["openssl", "pkcs12", "-export", "-inkey", key, "-in", cert, "-out", p12,
+                    "-passout", "pass:una clave"], check=True, capture_output=True)
+    return p12, "una clave", cert
+
+
+def check_signed(scratch, archive_name, setup_name, unsigned_setup):
+    p12, password, cert = throwaway_certificate(os.path.join(scratch, "certificate"))
+    env = {**os.environ, "TALVORA_SIGN_PKCS12": p12, "TALVORA_SIGN_PASSWORD": password}
+    env.pop("TALVORA_SIGN_TIMESTAMP", None)
+    tree, out = build(scratch, "e-signed", env=env)
+    verify = lambda path: subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", path],
+                                         capture_output=True, text=True)
+    with zipfile.ZipFile(os.path.join(out, archive_name)) as zf:
+        exe = os.path.join(scratch, "e-signed", "talvo.exe")
+        with open(exe, "wb") as f:
+            f.write(zf.read("talvo.exe"))
+    setup = os.path.join(out, setup_name)
+    for what, path in [("the archive's talvo.exe", exe), ("the installer", setup)]:
+        result = verify(path)
+        check(result.returncode == 0 and "Signature verification: ok" in result.stdout,
+              f"{what} is signed with SHA-256 and verifies: {result.stdout[-300:]}")
+    with open(tree + ".log", encoding="utf-8", errors="replace") as f:
+        signed = [line.split("sign_file: signed ", 1)[1].strip() for line in f
+                  if line.startswith("sign_file: signed ")]
+    check(len(signed) == 3 and signed[0].endswith("talvo.exe") and signed[2].endswith(setup_name + ".partial"),
+          f"talvo.exe, the uninstaller and the installer are signed, in that order: {signed}")
+    check(read(setup) != unsigned_setup, "the signed installer differs from the unsigned one")
+    sums = read(os.path.join(out, "SHA256SUMS")).decode("ascii")
+    check(f"{hashlib.sha256(read(setup)).hexdigest()}  {setup_name}\n" in sums and
+          f"{hashlib.sha256(read(os.path.join(out, archive_name))).hexdigest()}  {archive_name}\n" in sums,
+          "SHA256SUMS lists the signed files")
 
 
 def main():
@@ -274,6 +322,8 @@ def main():
     license_text = read(os.path.join(ROOT, "LICENSE"))
     check(license_text.startswith(b"MIT License\r\n"), "LICENSE is the MIT licence")
     check(re.search(rb"\r(?!\n)|(?<!\r)\n", license_text) is None, "LICENSE has CRLF line ends")
+
+    check_signed(scratch, archive_name, setup_name, setup)
 
     print(f"test_release: {'FAILED' if failures else 'ok'}; {archive_name} "
           f"{os.path.getsize(zip_a)} bytes, sha256 {hashlib.sha256(read(zip_a)).hexdigest()}; "
