@@ -100,6 +100,19 @@ class InstallerSession(unittest.TestCase):
         win = self.s.wait_window(OPTIONS_TITLE)
         self.s.wait_stable_geometry(win)
         app.click_options(win, "autostart")
+        # On a busy machine a click that comes while the window is still
+        # settling can be lost: the tick is waited for, and a click that
+        # never reached the box is given again.
+        if not self._autostart_ticked(app, win, timeout=5):
+            app.click_options(win, "autostart")
+            self.assertTrue(self._autostart_ticked(app, win, timeout=10), "the autostart box was never ticked")
         app.click_options(win, "accept")
         self.s.wait_gone(OPTIONS_TITLE)
         app.park(prog)
+
+    def _autostart_ticked(self, app, win, timeout):
+        try:
+            self.s.wait_for(lambda: app.check_boxes(win)[1], timeout=timeout, what="the autostart box ticked")
+            return True
+        except AssertionError:
+            return False
