@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "system/system.h"
+#include "system/windows_shell.h"
 #include "toolkit/kept.h"
 #include "toolkit/toolkit.h"
 
@@ -73,7 +73,7 @@ bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, fl
 // another program's window is a round trip to its server; the desktop's
 // handle costs none), the class name and the cloaking last, only once all
 // else says full screen.
-bool FullScreenAt(sys::System& system, sys::Handle own, const tk::PixelRect& monitor, sys::Point at);
+bool FullScreenAt(sys::Windows& windows, sys::Handle own, const tk::PixelRect& monitor, sys::Point at);
 
 // FullScreenAt as the poll asks it, at every poll while the pointer is in
 // the corner. The answer is kept for kKeptMs at most, and forgotten at

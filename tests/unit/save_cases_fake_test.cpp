@@ -130,7 +130,9 @@ TEST(FakeSaveFaults, AHeldFileIsWaitedForWithEitherErrorARenameGives) {
         for (const std::string& line : fake.Calls("WritePrivateProfileString"))
             wroteInPlace = wroteInPlace || line.find(kTarget) != std::string::npos;
         EXPECT_EQ(wroteInPlace, c.inPlace) << c.what;
-        if (c.holdMs < settings::kPatienceMs) EXPECT_GE(fake.sleptMs, c.holdMs) << c.what;
+        if (c.holdMs < settings::kPatienceMs) {
+            EXPECT_GE(fake.sleptMs, c.holdMs) << c.what;
+        }
         EXPECT_LE(fake.sleptMs, settings::kPatienceMs) << c.what;
     }
 }

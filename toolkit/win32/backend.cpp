@@ -97,9 +97,9 @@ void Win32State::ReadyCommonControls() {
     TALVORA_CHECK(ready, "InitCommonControlsEx failed");
 }
 
-Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>()) {
+Win32Backend::Win32Backend(sys::Clock& clock) : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.system = &system;
+    s.clock = &clock;
     // Real pixels, not a scaled bitmap: twips per pixel must follow the
     // true DPI. The manifest says the same; this covers a missing one.
     using SetAware = BOOL(WINAPI*)();
