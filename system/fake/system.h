@@ -16,7 +16,85 @@
 
 namespace sys {
 
-class FakeSystem : public System {
+// The machine as it outlives a process: what a next start of the program
+// finds as the last run left it (the disk, other programs' holds and
+// mutexes, the registry, the user and the executable's place). Carried
+// whole from one FakeSystem to the next, so that nothing of it is left
+// behind by hand.
+struct FakeMachine {
+    // --- the executable's place, the user and the user's folders
+    std::string ownPath = "C:\\Program Files\\Talvora\\talvo.exe";
+    std::string userName = "usuario";
+    std::string computerName = "EQUIPO";
+    std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
+    std::string userProfile = "C:\\Users\\usuario";
+    // --- other processes' named mutexes, as the platform keeps them: a name exists while
+    // any process holds a handle to it. Tests set what other processes
+    // hold; the fake adds the handles of this one.
+    std::set<std::string> mutexesElsewhere;
+    // Held elsewhere and not to be opened by this user (another user's,
+    // with its default security).
+    std::set<std::string> mutexesDenied;
+    // False where the platform has no namespaces ("Global\\", "Local\\"),
+    // as before Terminal Services: such names then fail as a path that is
+    // not found.
+    bool globalNamespace = true;
+    // --- the registry
+    // Roots whose keys cannot be created or written.
+    std::set<Handle> readOnlyRoots;
+    // This 32-bit program on 64-bit Windows.
+    bool wow64 = false;
+    // Registry values: "ROOT\\subkey\\name" -> data bytes.
+    std::map<std::string, std::string> registry;
+    // --- the disk, and other programs' holds on its files
+    // Files by their path as given, in UTF-8 (the null file name is
+    // "win.ini").
+    std::map<std::string, std::string> files;
+    std::set<std::string> readOnlyFiles;
+    // Folders (with their last backslash) where nothing can be made or
+    // replaced, as on a read-only medium or a folder the user may not write.
+    std::set<std::string> readOnlyFolders;
+    // Files another program holds unshared, until the fake's clock (the
+    // sum of all sleeps) reaches the time given, in milliseconds. While
+    // held, reads give their defaults and writes fail, as on the platform.
+    std::map<std::string, uint32_t> heldUntil;
+    // Files another program has open sharing what `share` says (the
+    // platform's FILE_SHARE_READ 1, _WRITE 2, _DELETE 4), until the fake's
+    // clock reaches `until`. Opens that ask for what is not shared fail
+    // with 32, as on the platform; a rename onto such a file fails with 5,
+    // whatever it shares, as under Wine.
+    struct Holder {
+        uint32_t share = 0;
+        uint32_t until = UINT32_MAX;
+    };
+    std::map<std::string, Holder> holders;
+    // The error a rename gives when a file it moves or replaces is open
+    // elsewhere: 5 (access denied) as under Wine; Windows may give 32
+    // (sharing violation) too.
+    uint32_t renameRefusal = kErrorAccessDenied;
+    // A scanner (an antivirus, the indexer) that opens each file as it is
+    // made, sharing reading and writing, and lets go this long after (in
+    // the fake's clock); 0: none.
+    uint32_t newFilesHeldMs = 0;
+    // Writes of these keys fail wherever they go, as on a disk that fills up
+    // in the middle of a run.
+    std::set<std::string> keysThatFail;
+    // Folders whose rights say they can be written but which cannot (a file
+    // system's own flag): only a trial finds out.
+    std::set<std::string> immutableFolders;
+    // Folders on a disk with no room left: every write there fails.
+    std::set<std::string> fullFolders;
+    // Last write times; a file put in `files` by a test has 0 unless set
+    // here. Each write stamps the time of the fake's write clock.
+    std::map<std::string, uint64_t> fileTimes;
+    uint64_t writeClock = 100;
+    // The longest path the platform's file calls take, in UTF-16 units.
+    size_t maxPath = 259;
+    // Folders made by MakeDirectory.
+    std::set<std::string> folders;
+};
+
+class FakeSystem : public System, public FakeMachine {
 public:
     FakeSystem();
 
@@ -59,17 +137,6 @@ public:
     uint32_t TimeBeginPeriod(uint32_t milliseconds) override;
     uint32_t TimeEndPeriod(uint32_t milliseconds) override;
 
-    // --- named mutexes, as the platform keeps them: a name exists while
-    // any process holds a handle to it. Tests set what other processes
-    // hold; the fake adds the handles of this one.
-    std::set<std::string> mutexesElsewhere;
-    // Held elsewhere and not to be opened by this user (another user's,
-    // with its default security).
-    std::set<std::string> mutexesDenied;
-    // False where the platform has no namespaces ("Global\\", "Local\\"),
-    // as before Terminal Services: such names then fail as a path that is
-    // not found.
-    bool globalNamespace = true;
     // Names this process holds handles to, one entry per handle.
     std::multiset<std::string> MutexesHeld() const;
     // Own path and settings file in UTF-16.
@@ -107,8 +174,8 @@ public:
     uint32_t TickCount() override;
     std::u16string UserProfileFolder() override;
 
-    // The machine as a run left it, for the next start: what lasts beyond
-    // a process (files, folders, their times and holders, the registry).
+    // The machine as a run left it, for the next start: all of
+    // FakeMachine, whole.
     void CarryTo(FakeSystem& next) const;
 
     // --- what tests set
@@ -130,67 +197,16 @@ public:
     uint32_t session = 1;
     uint32_t ownProcessId = 4;
     bool sessionsKnown = true;
-    std::string ownPath = "C:\\Program Files\\Talvora\\talvo.exe";
-    std::string userName = "usuario";
-    std::string computerName = "EQUIPO";
     bool trayAvailable = true;
     // A shell not ready yet (at logon): the next adds are refused.
     int addsRefused = 0;
     // A shell too busy to answer in time: the next adds land all the same,
     // and report a failure.
     int addsTimingOut = 0;
-    // Roots whose keys cannot be created or written.
-    std::set<Handle> readOnlyRoots;
-    // This 32-bit program on 64-bit Windows.
-    bool wow64 = false;
-    // Files by their path as given, in UTF-8 (the null file name is
-    // "win.ini").
-    std::map<std::string, std::string> files;
-    std::set<std::string> readOnlyFiles;
-    // Folders (with their last backslash) where nothing can be made or
-    // replaced, as on a read-only medium or a folder the user may not write.
-    std::set<std::string> readOnlyFolders;
-    // Files another program holds unshared, until the fake's clock (the
-    // sum of all sleeps) reaches the time given, in milliseconds. While
-    // held, reads give their defaults and writes fail, as on the platform.
-    std::map<std::string, uint32_t> heldUntil;
-    // Files another program has open sharing what `share` says (the
-    // platform's FILE_SHARE_READ 1, _WRITE 2, _DELETE 4), until the fake's
-    // clock reaches `until`. Opens that ask for what is not shared fail
-    // with 32, as on the platform; a rename onto such a file fails with 5,
-    // whatever it shares, as under Wine.
-    struct Holder {
-        uint32_t share = 0;
-        uint32_t until = UINT32_MAX;
-    };
-    std::map<std::string, Holder> holders;
-    // The error a rename gives when a file it moves or replaces is open
-    // elsewhere: 5 (access denied) as under Wine; Windows may give 32
-    // (sharing violation) too.
-    uint32_t renameRefusal = kErrorAccessDenied;
-    // A scanner (an antivirus, the indexer) that opens each file as it is
-    // made, sharing reading and writing, and lets go this long after (in
-    // the fake's clock); 0: none.
-    uint32_t newFilesHeldMs = 0;
-    // Writes of these keys fail wherever they go, as on a disk that fills up
-    // in the middle of a run.
-    std::set<std::string> keysThatFail;
-    // Folders whose rights say they can be written but which cannot (a file
-    // system's own flag): only a trial finds out.
-    std::set<std::string> immutableFolders;
-    // Folders on a disk with no room left: every write there fails.
-    std::set<std::string> fullFolders;
-    // Last write times; a file put in `files` by a test has 0 unless set
-    // here. Each write stamps the time of the fake's write clock.
-    std::map<std::string, uint64_t> fileTimes;
-    uint64_t writeClock = 100;
-    std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
-    std::string userProfile = "C:\\Users\\usuario";
+
     // What GetTickCount and GetSystemTimeAsFileTime give.
     uint32_t tickCount = 0;
     uint64_t timeNow = 0;
-    // The longest path the platform's file calls take, in UTF-16 units.
-    size_t maxPath = 259;
 
     // Other programs' windows as the platform describes them, the one in
     // the foreground (0: none), the shell's desktop window and the desktop.
@@ -224,9 +240,6 @@ public:
     // --- what tests read
     std::vector<std::string> log;
     uint32_t sleptMs = 0;
-    std::set<std::string> folders;  // made by MakeDirectory
-    // Registry values: "ROOT\\subkey\\name" -> data bytes.
-    std::map<std::string, std::string> registry;
     // Messages let through the filter: (window, message).
     std::set<std::pair<Handle, uint32_t>> allowedMessages;
     // Timer periods held: period -> holds not given back.
