@@ -42,11 +42,11 @@ bool HeldBack(Form1& form, const Corner& corner, float screenWidth, bool changes
 }  // namespace
 
 tk::Monitor CornerMonitor(const std::vector<tk::Monitor>& monitors) {
-    if (monitors.empty()) return tk::Monitor{tk::PixelRect{0, 0, 1024, 768}, 0};
+    if (monitors.empty()) return tk::Monitor{sys::PixelEdges{0, 0, 1024, 768}, 0};
     const tk::Monitor* corner = &monitors.front();
     for (const tk::Monitor& m : monitors) {
-        const tk::PixelRect& b = m.bounds;
-        const tk::PixelRect& c = corner->bounds;
+        const sys::PixelEdges& b = m.bounds;
+        const sys::PixelEdges& c = corner->bounds;
         if (b.right > c.right || (b.right == c.right && b.bottom > c.bottom)) corner = &m;
     }
     return *corner;
@@ -55,7 +55,7 @@ tk::Monitor CornerMonitor(const std::vector<tk::Monitor>& monitors) {
 Corner FindCorner(const tk::Runtime& runtime) {
     tk::ScreenMetrics m = runtime.Screen();
     tk::Monitor monitor = CornerMonitor(m.monitors);
-    const tk::PixelRect& b = monitor.bounds;
+    const sys::PixelEdges& b = monitor.bounds;
     int32_t workRight = runtime.WorkArea(monitor).right;
     // A work area that does not end inside the monitor tells nothing.
     if (workRight <= b.left || workRight > b.right) workRight = b.right;
@@ -73,15 +73,11 @@ namespace {
 // should the Z-order hold many such at the corner.
 constexpr int kMostWindowsLookedAt = 32;
 
-bool Contains(const sys::Rect& r, sys::Point at) {
-    return at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom;
-}
-
 // The next window below `window` that lies over the point; 0 for none.
 sys::Handle NextAt(sys::Windows& windows, sys::Handle window, sys::Point at) {
     for (sys::Handle h = windows.WindowBelow(window); h != 0; h = windows.WindowBelow(h)) {
-        sys::Rect r;
-        if (windows.WindowRect(h, &r) && Contains(r, at)) return h;
+        sys::PixelEdges r;
+        if (windows.WindowRect(h, &r) && r.Contains(at.x, at.y)) return h;
     }
     return 0;
 }
@@ -96,7 +92,7 @@ bool PassedThrough(uint32_t exStyle) {
 
 }  // namespace
 
-bool FullScreenAt(sys::Windows& windows, sys::Handle own, const tk::PixelRect& monitor, sys::Point at) {
+bool FullScreenAt(sys::Windows& windows, sys::Handle own, const sys::PixelEdges& monitor, sys::Point at) {
     uint32_t state = 0;
     if (windows.UserNotificationState(&state) &&
         (state == sys::kQunsRunningD3dFullScreen || state == sys::kQunsPresentationMode))
@@ -118,7 +114,7 @@ bool FullScreenAt(sys::Windows& windows, sys::Handle own, const tk::PixelRect& m
         // hides or stands elsewhere, caption or not (programs that draw
         // their own title bar): the corner works over it.
         if ((style & sys::kWsCaption) == sys::kWsCaption || (style & sys::kWsMaximize) != 0) return false;
-        sys::Rect r;
+        sys::PixelEdges r;
         if (!windows.WindowRect(h, &r)) return false;
         if (r.left > monitor.left || r.top > monitor.top || r.right < monitor.right || r.bottom < monitor.bottom)
             return false;
@@ -135,7 +131,7 @@ bool FullScreenAt(sys::Windows& windows, sys::Handle own, const tk::PixelRect& m
     return false;
 }
 
-bool KeptFullScreen::Ask(Form1& form, const tk::PixelRect& monitor, sys::Point at, bool changesNothing) {
+bool KeptFullScreen::Ask(Form1& form, const sys::PixelEdges& monitor, sys::Point at, bool changesNothing) {
     if (!(monitor == monitor_)) answer_.Drop();
     monitor_ = monitor;
     bool asked = false;

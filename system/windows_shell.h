@@ -59,7 +59,7 @@ public:
     // False where the platform cannot tell.
     virtual bool WindowCloaked(Handle window) = 0;
     // GetWindowRect, in screen pixels.
-    virtual bool WindowRect(Handle window, Rect* rect) = 0;
+    virtual bool WindowRect(Handle window, PixelEdges* rect) = 0;
     // GetClassNameA into `buffer` of `size` characters; its length, 0 on
     // failure.
     virtual uint32_t ClassName(Handle window, char* buffer, uint32_t size) = 0;

@@ -803,7 +803,7 @@ uint32_t FakeSystem::WindowStyle(Handle window) {
     return it == windows.end() ? 0 : it->second.style;
 }
 
-bool FakeSystem::WindowRect(Handle window, Rect* rect) {
+bool FakeSystem::WindowRect(Handle window, PixelEdges* rect) {
     questions.push_back("GetWindowRect(" + Hex(window) + ")");
     auto it = windows.find(window);
     if (it == windows.end()) return false;

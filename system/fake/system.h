@@ -155,7 +155,7 @@ public:
     uint32_t WindowStyle(Handle window) override;
     uint32_t WindowExStyle(Handle window) override;
     bool WindowCloaked(Handle window) override;
-    bool WindowRect(Handle window, Rect* rect) override;
+    bool WindowRect(Handle window, PixelEdges* rect) override;
     uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
     Handle ShellWindow() override;
     Handle DesktopWindow() override;
@@ -215,7 +215,7 @@ public:
     // the first shown one there that is not both layered and click-through
     // (a cloaked one too: nothing says Windows passes over it).
     struct Window {
-        Rect rect;
+        PixelEdges rect;
         uint32_t style = 0;
         std::string className;
         uint32_t exStyle = 0;

@@ -112,7 +112,7 @@ public:
     uint32_t WindowStyle(Handle window) override;
     uint32_t WindowExStyle(Handle window) override;
     bool WindowCloaked(Handle window) override;
-    bool WindowRect(Handle window, Rect* rect) override;
+    bool WindowRect(Handle window, PixelEdges* rect) override;
     uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
     Handle ShellWindow() override;
     Handle DesktopWindow() override;

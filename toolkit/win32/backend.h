@@ -101,7 +101,7 @@ public:
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
     sys::Handle Icon(int iconId, IconSize size) override;
     ScreenMetrics Screen() override;
-    PixelRect WorkArea(const Monitor& monitor) override;
+    sys::PixelEdges WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
     double NowMs() const override;

@@ -127,7 +127,7 @@ struct Win32State {
     // each enabled one then ticking once at once.
     void Notice(SessionNotice notice);
     // A place in twips as the platform's pixels.
-    PixelPlace InPixels(const Rect& place) const;
+    PixelPlace InPixels(const Place& place) const;
 };
 
 // ---------------------------------------------------------------------------
