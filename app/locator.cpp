@@ -59,7 +59,8 @@ Result LocateExecutable(settings::Platform platform, tk::Runtime& runtime, const
     // Taken before the walk: a copy that took it first is already in the
     // list the walk sees.
     bool refuseSecond = mode == Mode::CountAndRefuse &&
-                        single_copy::TakeMutex(platform.processes, platform.files, singleCopyMutex) == single_copy::AtSecondMatch::Refuse;
+                        single_copy::TakeMutex(platform.processes, platform.files, singleCopyMutex) ==
+                            single_copy::AtSecondMatch::Refuse;
     tk::ListBox& list = processList();
     FillProcessList(platform.processes, list);
     for (int32_t i = 0; i < list.ListCount(); ++i) {

@@ -104,7 +104,9 @@ void RunAfter(Accepting& a, bool on, bool written, bool saved) {
     // Removed for a file that then kept saying "on": Windows starts the
     // copy again, as the file says.
     bool putBack = !on && written && !saved && a.before[1] == 1;
-    if (!(putBack || (on && written && saved)) || autostart::Register(a.form.platform.registry, a.form.platform.files, a.located.ExePath)) return;
+    if (!(putBack || (on && written && saved)) ||
+        autostart::Register(a.form.platform.registry, a.form.platform.files, a.located.ExePath))
+        return;
     a.messages.push_back(kAutostartMessage);
     if (putBack) return;
     // Not registered after all: the file goes back to what it said.

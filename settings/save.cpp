@@ -246,7 +246,8 @@ bool SaveEntries(Platform platform, const std::u16string& path, const std::vecto
         return WriteEach(platform.files, scratch, entries) && HoldsAll(platform.files, scratch, entries);
     };
     uint32_t next = seed ? *seed : ScratchSeed(platform.clock, platform.processes);
-    switch (ReplaceThroughScratch(platform.files, platform.clock, path, &next, old, fill, patience > waited ? patience - waited : 0, &waited)) {
+    uint32_t patienceLeft = patience > waited ? patience - waited : 0;
+    switch (ReplaceThroughScratch(platform.files, platform.clock, path, &next, old, fill, patienceLeft, &waited)) {
         case Replaced::Yes:
             return true;
         case Replaced::TargetInUse:
@@ -263,8 +264,11 @@ bool CopyReplacing(Platform platform, const std::u16string& from, const std::u16
     if (attributes != sys::kNoFileAttributes && (attributes & sys::kAttributeReadOnly)) return false;
     uint32_t next = seed ? *seed : ScratchSeed(platform.clock, platform.processes);
     // Onto the scratch file just made, which is its own.
-    auto fill = [&](const std::u16string& scratch) { return platform.files.CopyFileTo(from.c_str(), scratch.c_str(), true); };
-    return ReplaceThroughScratch(platform.files, platform.clock, to, &next, std::string(), fill, 0, nullptr) == Replaced::Yes;
+    auto fill = [&](const std::u16string& scratch) {
+        return platform.files.CopyFileTo(from.c_str(), scratch.c_str(), true);
+    };
+    return ReplaceThroughScratch(platform.files, platform.clock, to, &next, std::string(), fill, 0, nullptr) ==
+           Replaced::Yes;
 }
 
 }  // namespace settings

@@ -75,8 +75,8 @@ void RecordCopy(Platform platform, const UserFolder& user) {
         bytes += static_cast<char>(c >> 8);
     }
     uint32_t seed = ScratchSeed(platform.clock, platform.processes);
-    ReplaceThroughScratch(platform.files, platform.clock, user.copyRecord, &seed, bytes, [](const std::u16string&) { return true; }, 0,
-                          nullptr);
+    auto nothingMore = [](const std::u16string&) { return true; };
+    ReplaceThroughScratch(platform.files, platform.clock, user.copyRecord, &seed, bytes, nothingMore, 0, nullptr);
 }
 
 const char* const kRecordSection = "JUNTO";
@@ -192,7 +192,8 @@ std::u16string PlaceFile(Platform platform, const std::u16string& besideExe, Pur
             // An older copy there gives way. A file that cannot be copied
             // now stays the one to read, or its preferences would give way
             // to older ones or to a first run's.
-            if (!(ownThere ? CopyReplacing(platform, besideExe, own) : platform.files.CopyFileTo(besideExe.c_str(), own.c_str(), false)))
+            if (!(ownThere ? CopyReplacing(platform, besideExe, own)
+                           : platform.files.CopyFileTo(besideExe.c_str(), own.c_str(), false)))
                 return besideExe;
             RecordBesideTime(platform, user.besideRecord, besideTime);
             RecordCopy(platform, user);

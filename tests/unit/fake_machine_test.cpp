@@ -23,7 +23,8 @@ bool Writes(sys::FakeSystem& fake, const char* key = "K") { return fake.WriteIni
 
 bool RunValue(sys::FakeSystem& fake, std::u16string* data) {
     sys::Handle key = 0;
-    if (fake.OpenRegKey(sys::kHkeyCurrentUser, "Software\\Otro", false, false, &key) != sys::kErrorSuccess) return false;
+    if (fake.OpenRegKey(sys::kHkeyCurrentUser, "Software\\Otro", false, false, &key) != sys::kErrorSuccess)
+        return false;
     sys::HeldRegKey held(fake, key);
     return fake.ReadRegString(key, "Valor", data) == sys::kErrorSuccess;
 }
@@ -123,7 +124,8 @@ TEST(FakeMachine, ANextStartFindsWhatTheLastRunLeft) {
          [](sys::FakeSystem& f) { return !Writes(f, "K") && Writes(f, "L"); }},
         {"a shorter path limit", [](sys::FakeSystem& f) { f.maxPath = 10; },
          [](sys::FakeSystem& f) { return f.ReplaceRefusal(kFile, false) == sys::kErrorFilenameTooLong; }},
-        {"a registry root that cannot be written", [](sys::FakeSystem& f) { f.readOnlyRoots.insert(sys::kHkeyCurrentUser); },
+        {"a registry root that cannot be written",
+         [](sys::FakeSystem& f) { f.readOnlyRoots.insert(sys::kHkeyCurrentUser); },
          [](sys::FakeSystem& f) {
              sys::Handle key = 0;
              f.CreateRegKey(sys::kHkeyCurrentUser, "Software\\Otro", &key);
@@ -138,7 +140,9 @@ TEST(FakeMachine, ANextStartFindsWhatTheLastRunLeft) {
              f.localAppData = "D:\\Local";
              f.userProfile = "D:\\Perfil";
          },
-         [](sys::FakeSystem& f) { return f.LocalAppDataFolder() == u"D:\\Local" && f.UserProfileFolder() == u"D:\\Perfil"; }},
+         [](sys::FakeSystem& f) {
+             return f.LocalAppDataFolder() == u"D:\\Local" && f.UserProfileFolder() == u"D:\\Perfil";
+         }},
         {"the names",
          [](sys::FakeSystem& f) {
              f.userName = "otra";
@@ -159,12 +163,14 @@ TEST(FakeMachine, ANextStartFindsWhatTheLastRunLeft) {
         {"another user's mutex", [](sys::FakeSystem& f) { f.mutexesDenied.insert("Local\\M"); },
          [](sys::FakeSystem& f) {
              uint32_t error = 0;
-             return f.CreateNamedMutex("Local\\M", &error) == 0 && error == static_cast<uint32_t>(sys::kErrorAccessDenied);
+             return f.CreateNamedMutex("Local\\M", &error) == 0 &&
+                    error == static_cast<uint32_t>(sys::kErrorAccessDenied);
          }},
         {"no namespaces", [](sys::FakeSystem& f) { f.globalNamespace = false; },
          [](sys::FakeSystem& f) {
              uint32_t error = 0;
-             return f.CreateNamedMutex("Local\\M", &error) == 0 && error == static_cast<uint32_t>(sys::kErrorPathNotFound);
+             return f.CreateNamedMutex("Local\\M", &error) == 0 &&
+                    error == static_cast<uint32_t>(sys::kErrorPathNotFound);
          }},
     };
     for (const Case& c : cases) {
