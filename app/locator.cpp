@@ -7,7 +7,7 @@
 #include "app/exe_name.h"
 #include "app/single_copy.h"
 #include "toolkit/numeric.h"
-#include "system/held.h"
+#include "system/processes.h"
 #include "system/text16.h"
 #include "toolkit/toolkit.h"
 
@@ -16,23 +16,23 @@ namespace locator {
 const char* const kRefusalPrompt = "Este programa ya esta ejecutandose y no sera ejecutado nuevamente ;)";
 const char* const kRefusalTitle = "Programa duplicado";
 
-void FillProcessList(sys::System& system, tk::ListBox& list) {
+void FillProcessList(sys::Processes& processes, tk::ListBox& list) {
     std::vector<std::string> names;
     // The walk lists every session's processes: with fast user switching,
     // Remote Desktop or a terminal server, other people's copies are there
     // too, and they are theirs to run.
     uint32_t ownSession = 0;
-    bool sessions = system.ProcessSession(system.CurrentProcessId(), &ownSession);
+    bool sessions = processes.ProcessSession(processes.CurrentProcessId(), &ownSession);
     {
-        sys::HeldKernelHandle snapshot(system, system.CreateToolhelp32Snapshot(sys::kTh32csSnapProcess, 0));
+        sys::HeldKernelHandle snapshot(processes, processes.CreateToolhelp32Snapshot(sys::kTh32csSnapProcess, 0));
         if (!snapshot.Valid()) return;
         sys::ProcessEntry32 entry{};
         entry.dwSize = sizeof(sys::ProcessEntry32);
-        for (bool more = system.FirstProcess(snapshot.Get(), &entry); more;
-             more = system.NextProcess(snapshot.Get(), &entry)) {
+        for (bool more = processes.FirstProcess(snapshot.Get(), &entry); more;
+             more = processes.NextProcess(snapshot.Get(), &entry)) {
             uint32_t session = 0;
             // A process this user may not ask about is another user's.
-            if (sessions && !(system.ProcessSession(entry.th32ProcessID, &session) && session == ownSession))
+            if (sessions && !(processes.ProcessSession(entry.th32ProcessID, &session) && session == ownSession))
                 continue;
             names.emplace_back(entry.szExeFile, strnlen(entry.szExeFile, sizeof(entry.szExeFile)));
         }
@@ -53,15 +53,16 @@ std::u16string SettingsPathFor(const std::u16string& exePath) {
     return exePath.substr(0, slash + 1) + sys::Utf16(settings::kFileName);
 }
 
-Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const ProcessList& processList,
+Result LocateExecutable(settings::Platform platform, tk::Runtime& runtime, const ProcessList& processList,
                         sys::Handle& singleCopyMutex, Mode mode, settings::Purpose purpose) {
     Result result;
     // Taken before the walk: a copy that took it first is already in the
     // list the walk sees.
     bool refuseSecond = mode == Mode::CountAndRefuse &&
-                        single_copy::TakeMutex(system, singleCopyMutex) == single_copy::AtSecondMatch::Refuse;
+                        single_copy::TakeMutex(platform.processes, platform.files, singleCopyMutex) ==
+                            single_copy::AtSecondMatch::Refuse;
     tk::ListBox& list = processList();
-    FillProcessList(system, list);
+    FillProcessList(platform.processes, list);
     for (int32_t i = 0; i < list.ListCount(); ++i) {
         if (!exe_name::EntryNamesExecutable(list.List(i))) continue;
         result.ExeFound = -1;
@@ -72,7 +73,7 @@ Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const Process
         if (result.MatchCount > 1 && refuseSecond) {
             // Let go of the name before the box: the copy that runs may end
             // while this box waits, and a start then must find no claim.
-            if (singleCopyMutex != 0) system.CloseHandle(singleCopyMutex);
+            if (singleCopyMutex != 0) platform.processes.CloseHandle(singleCopyMutex);
             singleCopyMutex = 0;
             runtime.MsgBox(kRefusalPrompt, tk::kMbOkOnly, std::string(kRefusalTitle));
             runtime.End();
@@ -83,8 +84,8 @@ Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const Process
     // UTF-16 and lowercased by the platform's rules for the whole text: an
     // ANSI path loses the characters its code page lacks, and lowercasing
     // it byte by byte changes double-byte characters.
-    result.ExePath = system.LowercasePath(system.OwnExecutablePath());
-    result.SettingsPath = settings::PlaceFile(system, SettingsPathFor(result.ExePath), purpose);
+    result.ExePath = platform.files.LowercasePath(platform.files.OwnExecutablePath());
+    result.SettingsPath = settings::PlaceFile(platform, SettingsPathFor(result.ExePath), purpose);
     return result;
 }
 

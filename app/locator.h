@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "system/system.h"
+#include "system/processes.h"
 #include "settings/settings.h"
 
 namespace tk {
@@ -34,7 +34,7 @@ using ProcessList = std::function<tk::ListBox&()>;
 // Appends one entry per running process of this session to the list (of
 // every session where the platform cannot tell), dropping the oldest
 // entries when the list would overflow.
-void FillProcessList(sys::System& system, tk::ListBox& list);
+void FillProcessList(sys::Processes& processes, tk::ListBox& list);
 
 // The directory of `exePath`, with its last backslash, followed by
 // "Settings.kvr"; empty when no backslash stands after the first character.
@@ -47,7 +47,7 @@ std::u16string SettingsPathFor(const std::u16string& exePath);
 // taken first and kept in `singleCopyMutex`, and a second match shows the
 // refusal and ends the program when another copy took the mutex first;
 // the mutex is closed before that box.
-Result LocateExecutable(sys::System& system, tk::Runtime& runtime, const ProcessList& list,
+Result LocateExecutable(settings::Platform platform, tk::Runtime& runtime, const ProcessList& list,
                         sys::Handle& singleCopyMutex, Mode mode,
                         settings::Purpose purpose = settings::Purpose::Read);
 

@@ -11,7 +11,7 @@ Program::Program(tk::Runtime& rt, sys::System& sys)
       system(sys),
       trayIcon(sys, [this] { return form1->Pichook.hWnd(); }, [this] { return form2->IconHandle(tk::IconSize::Small); }),
       form1([this] {
-          auto form = std::make_unique<Form1>(runtime, system, trayIcon);
+          auto form = std::make_unique<Form1>(runtime, system, system, trayIcon);
           form->onOptions = [this] { options::Show(form2.Get()); };
           form->onAbout = [this] { form3->SetVisible(true); };
           form->onLoad = [this] {
@@ -21,7 +21,7 @@ Program::Program(tk::Runtime& rt, sys::System& sys)
           return form;
       }),
       form2([this] {
-          auto form = std::make_unique<Form2>(runtime, system, trayIcon);
+          auto form = std::make_unique<Form2>(runtime, system, system, trayIcon);
           form->locate = [this](settings::Purpose purpose) {
               return settings::Location(Locate(locator::Mode::Plain, purpose));
           };

@@ -2,7 +2,8 @@
 // copy to take it is the one that keeps running.
 #pragma once
 
-#include "system/system.h"
+#include "system/files.h"
+#include "system/processes.h"
 
 namespace single_copy {
 
@@ -20,6 +21,6 @@ enum class AtSecondMatch {
 
 // Takes the mutex, before the process walk, and keeps its handle in
 // `held` for the rest of the run.
-AtSecondMatch TakeMutex(sys::System& system, sys::Handle& held);
+AtSecondMatch TakeMutex(sys::Processes& processes, sys::Files& files, sys::Handle& held);
 
 }  // namespace single_copy

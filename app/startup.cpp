@@ -8,7 +8,7 @@
 
 namespace startup {
 
-void Run(sys::System& system, Form1& form1, tk::FormSlot<Form2>& form2, tray::Icon& trayIcon,
+void Run(settings::Platform platform, Form1& form1, tk::FormSlot<Form2>& form2, tray::Icon& trayIcon,
          const std::function<locator::Result()>& locate) {
     // 1. Find ourselves; a second running copy ends here.
     locator::Result located = locate();
@@ -16,7 +16,7 @@ void Run(sys::System& system, Form1& form1, tk::FormSlot<Form2>& form2, tray::Ic
     // 2. Preferences into the options window's boxes; the first box set
     // loads that window.
     settings::Loaded loaded = settings::LoadAtStartup(
-        system, form1.setting, located,
+        platform, form1.setting, located,
         [&form2](int i, int value) { form2->Check1[i]->SetValue(value); });
     options::KeepAsRead(form2.Get(), loaded.read);
 

@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "app/locator.h"
-#include "system/system.h"
 #include "toolkit/toolkit.h"
 #include "tray/tray.h"
 
@@ -17,7 +16,7 @@ namespace startup {
 // the preferences set), the icon, and `locate`, which finds this
 // executable and refuses a second copy (the locator in its CountAndRefuse
 // mode).
-void Run(sys::System& system, Form1& form1, tk::FormSlot<Form2>& form2, tray::Icon& trayIcon,
+void Run(settings::Platform platform, Form1& form1, tk::FormSlot<Form2>& form2, tray::Icon& trayIcon,
          const std::function<locator::Result()>& locate);
 
 }  // namespace startup

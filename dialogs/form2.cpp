@@ -32,9 +32,10 @@ void FillNameBuffer(std::string& nameBuffer, Call call) {
 
 }  // namespace
 
-Form2::Form2(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
+Form2::Form2(tk::Runtime& runtime, sys::Windows& windowCalls, settings::Platform settingsPlatform, tray::Icon& icon)
     : tk::Form(runtime, "Form2"),
-      system(sys),
+      windows(windowCalls),
+      platform(settingsPlatform),
       trayIcon(icon),
       Label3(AddLabel("Label3", {1680, 120, 510, 225})),
       Label2(AddLabel("Label2", {1680, 360, 1380, 225})),
@@ -89,10 +90,10 @@ Form2::Form2(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
     onWindowMade = [this] { dialogs::ShapeOptionsWindow(*this); };
 
     onLoad = [this] {
-        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.UserName(b, n); });
+        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { platform.processes.UserName(b, n); });
         Label2.SetCaption(NameBuffer);
         Label3.SetCaption("Buenas");
-        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { system.ComputerName(b, n); });
+        FillNameBuffer(NameBuffer, [&](char* b, uint32_t* n) { platform.processes.ComputerName(b, n); });
         Label4[0]->SetCaption(NameBuffer);
         Label4[1]->SetCaption("y a mi nos guste lo que");
         Label4[2]->SetCaption("estas haciendo ;)");
@@ -106,9 +107,9 @@ void ShapeOptionsWindow(Form2& form) {
     tk::Runtime& rt = form.GetRuntime();
     int32_t right = tk::ToInt32(static_cast<double>(form.Width()) / static_cast<double>(rt.TwipsPerPixelX()));
     int32_t bottom = tk::ToInt32(static_cast<double>(form.Height()) / static_cast<double>(rt.TwipsPerPixelY()));
-    sys::HeldGdiObject region(form.system, form.system.CreateEllipticRgn(0, 0, right, bottom));
+    sys::HeldGdiObject region(form.windows, form.windows.CreateEllipticRgn(0, 0, right, bottom));
     // A window that takes the region owns it; redraw is true as -1.
-    if (form.system.SetWindowRgn(form.hWnd(), region.Get(), -1) != 0) region.Release();
+    if (form.windows.SetWindowRgn(form.hWnd(), region.Get(), -1) != 0) region.Release();
 }
 
 }  // namespace dialogs

@@ -6,16 +6,18 @@
 #include <functional>
 #include <string>
 
-#include "system/system.h"
+#include "system/windows_shell.h"
 #include "toolkit/toolkit.h"
 #include "settings/settings.h"
 #include "tray/tray.h"
 
 class Form2 : public tk::Form {
 public:
-    Form2(tk::Runtime& runtime, sys::System& system, tray::Icon& trayIcon);
+    Form2(tk::Runtime& runtime, sys::Windows& windows, settings::Platform platform, tray::Icon& trayIcon);
 
-    sys::System& system;
+    // The window's round region; the settings, and the names it greets by.
+    sys::Windows& windows;
+    settings::Platform platform;
     tray::Icon& trayIcon;
     // Runs the locator afresh, for "&Aceptar" and "&Cancelar"; and what
     // "&Sobre mi" opens. Set where the program is put together.

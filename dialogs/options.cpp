@@ -30,7 +30,7 @@ SetPreferenceBox BoxSetter(Form2& form) {
 bool ReadIfUnread(Form2& form) {
     if (form.preferencesRead) return true;
     Location located = form.locate(Purpose::Read);
-    Loaded loaded = LoadAtStartup(form.system, form.setting, located, BoxSetter(form));
+    Loaded loaded = LoadAtStartup(form.platform, form.setting, located, BoxSetter(form));
     KeepAsRead(form, loaded.read);
     return loaded.read;
 }
@@ -86,7 +86,7 @@ void IconAfter(Accepting& a, bool on, bool, bool) {
 // fails leaves Windows starting a copy whose options say it does not.
 bool RunBefore(Accepting& a, bool on) {
     if (!on) {
-        if (autostart::Unregister(a.form.system)) return true;
+        if (autostart::Unregister(a.form.platform.registry)) return true;
         a.messages.push_back(kAutostartMessage);
         return false;
     }
@@ -95,7 +95,7 @@ bool RunBefore(Accepting& a, bool on) {
         return false;
     }
     // A value present and empty registers nothing, as designed.
-    ReadSetting(a.form.system, a.form.setting, a.located.SettingsPath, kPreferences, kRunAtStart, kMissing,
+    ReadSetting(a.form.platform, a.form.setting, a.located.SettingsPath, kPreferences, kRunAtStart, kMissing,
                 &a.trouble);
     return a.form.setting.SettingLength != 0;
 }
@@ -104,13 +104,15 @@ void RunAfter(Accepting& a, bool on, bool written, bool saved) {
     // Removed for a file that then kept saying "on": Windows starts the
     // copy again, as the file says.
     bool putBack = !on && written && !saved && a.before[1] == 1;
-    if (!(putBack || (on && written && saved)) || autostart::Register(a.form.system, a.located.ExePath)) return;
+    if (!(putBack || (on && written && saved)) ||
+        autostart::Register(a.form.platform.registry, a.form.platform.files, a.located.ExePath))
+        return;
     a.messages.push_back(kAutostartMessage);
     if (putBack) return;
     // Not registered after all: the file goes back to what it said.
     if (a.before[1] != 1) {
         a.form.lastRead[1] = a.before[1];
-        StoreSettings(a.form.system, a.located.SettingsPath, {{kPreferences, kRunAtStart, OnOff(a.before[1])}},
+        StoreSettings(a.form.platform, a.located.SettingsPath, {{kPreferences, kRunAtStart, OnOff(a.before[1])}},
                       &a.trouble);
     }
 }
@@ -130,7 +132,7 @@ void ShowWhatWindowsDoes(Accepting& a, const std::vector<std::optional<int>>& va
         const Preference& p = kPreferencesTable[i];
         if (!p.windowsAgrees) continue;
         int stored = saved && values[i] ? form.lastRead[p.box] : a.before[p.box];
-        form.Check1[p.box]->SetValue(StoredBox(form.system, p, OnOff(stored), false, a.located.ExePath));
+        form.Check1[p.box]->SetValue(StoredBox(form.platform, p, OnOff(stored), false, a.located.ExePath));
         form.lastRead[p.box] = Box(form, p.box);
     }
 }
@@ -163,7 +165,7 @@ void Accept(Form2& form) {
         Hook hook = HookOf(p);
         if (!hook.before || hook.before(a, on)) values[i] = on;
     }
-    bool saved = StoreSettings(form.system, a.located.SettingsPath, AcceptedEntries(kAllPreferences, values), &a.trouble);
+    bool saved = StoreSettings(form.platform, a.located.SettingsPath, AcceptedEntries(kAllPreferences, values), &a.trouble);
     for (size_t i = 0; i < kPreferenceCount; ++i) {
         if (saved && values[i]) form.lastRead[kPreferencesTable[i].box] = static_cast<int16_t>(*values[i]);
     }
@@ -184,7 +186,7 @@ void Cancel(Form2& form) {
     Location located = form.locate(Purpose::Read);
     // A file that stays unreadable is no stored "off": the box gets the
     // value last read, and the edits are thrown away all the same.
-    bool read = ReadStored(form.system, form.setting, located, BoxSetter(form),
+    bool read = ReadStored(form.platform, form.setting, located, BoxSetter(form),
                            [&form](int box) { return form.lastRead[box]; });
     if (read) KeepAsRead(form, true);
     form.SetVisible(false);

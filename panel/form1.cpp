@@ -12,17 +12,18 @@ const char* const kDoorCloseCommand = "set CDAudio door closed";
 
 namespace {
 
-void SendDoorCommand(sys::System& system, const char* command) {
+void SendDoorCommand(sys::Mci& mci, const char* command) {
     // The reply is never looked at; a drive without a door just fails.
     char reply[panel::kDoorReturnLength + 1] = {};
-    system.MciSendString(command, reply, panel::kDoorReturnLength, 0);
+    mci.MciSendString(command, reply, panel::kDoorReturnLength, 0);
 }
 
 }  // namespace
 
-Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
+Form1::Form1(tk::Runtime& runtime, sys::Windows& windowCalls, sys::Mci& mciCalls, tray::Icon& icon)
     : tk::Form(runtime, "Form1"),
-      system(sys),
+      windows(windowCalls),
+      mci(mciCalls),
       trayIcon(icon),
       Command5(AddCommandButton("Command5", {0, 0, 135, 135})),
       Command3(AddCommandButton("Command3", {120, 0, 135, 135})),
@@ -49,8 +50,8 @@ Form1::Form1(tk::Runtime& runtime, sys::System& sys, tray::Icon& icon)
     Command5.SetCaption("Command5").SetGraphical(true).SetBackColor(tk::Color::Rgb(0, 255, 255)).SetTabIndex(3);
     Pichook.SetVisible(false).SetTabIndex(4);
 
-    Command1.onClick = [this] { SendDoorCommand(system, panel::kDoorOpenCommand); };
-    Command2.onClick = [this] { SendDoorCommand(system, panel::kDoorCloseCommand); };
+    Command1.onClick = [this] { SendDoorCommand(mci, panel::kDoorOpenCommand); };
+    Command2.onClick = [this] { SendDoorCommand(mci, panel::kDoorCloseCommand); };
     Command5.onClick = [this] { onOptions(); };
     Command3.onClick = [this] {
         Unload();

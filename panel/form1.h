@@ -7,16 +7,19 @@
 #include <string>
 
 #include "panel/slide.h"
-#include "system/system.h"
+#include "system/mci.h"
+#include "system/windows_shell.h"
 #include "toolkit/toolkit.h"
 #include "settings/settings.h"
 #include "tray/tray.h"
 
 class Form1 : public tk::Form {
 public:
-    Form1(tk::Runtime& runtime, sys::System& system, tray::Icon& trayIcon);
+    Form1(tk::Runtime& runtime, sys::Windows& windows, sys::Mci& mci, tray::Icon& trayIcon);
 
-    sys::System& system;
+    // Other programs' windows, the pointer and the mouse buttons; the door.
+    sys::Windows& windows;
+    sys::Mci& mci;
     tray::Icon& trayIcon;
     // Where the options square, the icon and the menu lead; set where the
     // program is put together, as the Load handler is.

@@ -18,9 +18,9 @@ void PlaceTop(Form1& form, float screenHeight) {
 
 // A mouse button held: a drag (a window's size, a file, a selection)
 // that has reached the corner.
-bool ButtonHeld(sys::System& system) {
+bool ButtonHeld(sys::Windows& windows) {
     for (int32_t button : {sys::kVkLButton, sys::kVkRButton, sys::kVkMButton})
-        if (system.AsyncKeyState(button) < 0) return true;
+        if (windows.AsyncKeyState(button) < 0) return true;
     return false;
 }
 
@@ -35,18 +35,18 @@ bool ButtonHeld(sys::System& system) {
 // `changesNothing`: the poll would neither raise, show nor move the panel.
 bool HeldBack(Form1& form, const Corner& corner, float screenWidth, bool changesNothing) {
     bool inView = form.PanelLeftValue() < screenWidth && !form.Timer3.Enabled();
-    if (!inView && ButtonHeld(form.system)) return true;
+    if (!inView && ButtonHeld(form.windows)) return true;
     return form.FullScreen.Ask(form, corner.monitor, form.CursorPos, changesNothing);
 }
 
 }  // namespace
 
 tk::Monitor CornerMonitor(const std::vector<tk::Monitor>& monitors) {
-    if (monitors.empty()) return tk::Monitor{tk::PixelRect{0, 0, 1024, 768}, 0};
+    if (monitors.empty()) return tk::Monitor{sys::PixelEdges{0, 0, 1024, 768}, 0};
     const tk::Monitor* corner = &monitors.front();
     for (const tk::Monitor& m : monitors) {
-        const tk::PixelRect& b = m.bounds;
-        const tk::PixelRect& c = corner->bounds;
+        const sys::PixelEdges& b = m.bounds;
+        const sys::PixelEdges& c = corner->bounds;
         if (b.right > c.right || (b.right == c.right && b.bottom > c.bottom)) corner = &m;
     }
     return *corner;
@@ -55,7 +55,7 @@ tk::Monitor CornerMonitor(const std::vector<tk::Monitor>& monitors) {
 Corner FindCorner(const tk::Runtime& runtime) {
     tk::ScreenMetrics m = runtime.Screen();
     tk::Monitor monitor = CornerMonitor(m.monitors);
-    const tk::PixelRect& b = monitor.bounds;
+    const sys::PixelEdges& b = monitor.bounds;
     int32_t workRight = runtime.WorkArea(monitor).right;
     // A work area that does not end inside the monitor tells nothing.
     if (workRight <= b.left || workRight > b.right) workRight = b.right;
@@ -73,15 +73,11 @@ namespace {
 // should the Z-order hold many such at the corner.
 constexpr int kMostWindowsLookedAt = 32;
 
-bool Contains(const sys::Rect& r, sys::Point at) {
-    return at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom;
-}
-
 // The next window below `window` that lies over the point; 0 for none.
-sys::Handle NextAt(sys::System& system, sys::Handle window, sys::Point at) {
-    for (sys::Handle h = system.WindowBelow(window); h != 0; h = system.WindowBelow(h)) {
-        sys::Rect r;
-        if (system.WindowRect(h, &r) && Contains(r, at)) return h;
+sys::Handle NextAt(sys::Windows& windows, sys::Handle window, sys::Point at) {
+    for (sys::Handle h = windows.WindowBelow(window); h != 0; h = windows.WindowBelow(h)) {
+        sys::PixelEdges r;
+        if (windows.WindowRect(h, &r) && r.Contains(at.x, at.y)) return h;
     }
     return 0;
 }
@@ -96,52 +92,52 @@ bool PassedThrough(uint32_t exStyle) {
 
 }  // namespace
 
-bool FullScreenAt(sys::System& system, sys::Handle own, const tk::PixelRect& monitor, sys::Point at) {
+bool FullScreenAt(sys::Windows& windows, sys::Handle own, const sys::PixelEdges& monitor, sys::Point at) {
     uint32_t state = 0;
-    if (system.UserNotificationState(&state) &&
+    if (windows.UserNotificationState(&state) &&
         (state == sys::kQunsRunningD3dFullScreen || state == sys::kQunsPresentationMode))
         return true;
-    sys::Handle desktop = system.DesktopWindow();
-    sys::Handle h = system.WindowAtPoint(at);
+    sys::Handle desktop = windows.DesktopWindow();
+    sys::Handle h = windows.WindowAtPoint(at);
     // A click on the desktop makes its window the one at every point no
     // other covers; under Wine it often is.
     if (h == 0 || h == desktop) return false;
-    h = system.RootWindow(h);
+    h = windows.RootWindow(h);
     for (int looked = 0; h != 0 && h != desktop && looked < kMostWindowsLookedAt;
-         ++looked, h = NextAt(system, h, at)) {
+         ++looked, h = NextAt(windows, h, at)) {
         // The panel over the corner shows what lies below it.
         if (h == own) continue;
-        uint32_t style = system.WindowStyle(h);
+        uint32_t style = windows.WindowStyle(h);
         if ((style & sys::kWsVisible) == 0) continue;
-        if (PassedThrough(system.WindowExStyle(h))) continue;
+        if (PassedThrough(windows.WindowExStyle(h))) continue;
         // A maximized window covers the monitor only where the taskbar
         // hides or stands elsewhere, caption or not (programs that draw
         // their own title bar): the corner works over it.
         if ((style & sys::kWsCaption) == sys::kWsCaption || (style & sys::kWsMaximize) != 0) return false;
-        sys::Rect r;
-        if (!system.WindowRect(h, &r)) return false;
+        sys::PixelEdges r;
+        if (!windows.WindowRect(h, &r)) return false;
         if (r.left > monitor.left || r.top > monitor.top || r.right < monitor.right || r.bottom < monitor.bottom)
             return false;
         // The shell's own desktop windows cover it so too.
-        if (h == system.ShellWindow()) return false;
+        if (h == windows.ShellWindow()) return false;
         char name[32] = {};
-        system.ClassName(h, name, sizeof name);
+        windows.ClassName(h, name, sizeof name);
         std::string cls(name);
         if (cls == "Progman" || cls == "WorkerW") return false;
         // Drawn nowhere (on another virtual desktop): the one below counts.
-        if (system.WindowCloaked(h)) continue;
+        if (windows.WindowCloaked(h)) continue;
         return true;
     }
     return false;
 }
 
-bool KeptFullScreen::Ask(Form1& form, const tk::PixelRect& monitor, sys::Point at, bool changesNothing) {
+bool KeptFullScreen::Ask(Form1& form, const sys::PixelEdges& monitor, sys::Point at, bool changesNothing) {
     if (!(monitor == monitor_)) answer_.Drop();
     monitor_ = monitor;
     bool asked = false;
     auto ask = [&form, &monitor, at, &asked] {
         asked = true;
-        return FullScreenAt(form.system, form.hWnd(), monitor, at);
+        return FullScreenAt(form.windows, form.hWnd(), monitor, at);
     };
     double t = form.GetRuntime().NowMs();
     uint64_t changes = form.Changes();
@@ -175,7 +171,7 @@ bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, fl
 
 void Poll(Form1& form) {
     tk::Runtime& rt = form.GetRuntime();
-    form.system.GetCursorPos(&form.CursorPos);
+    form.windows.GetCursorPos(&form.CursorPos);
     Corner corner = FindCorner(rt);
     float w = corner.right;
     float h = corner.bottom;
@@ -209,7 +205,7 @@ void Poll(Form1& form) {
     // only switch itself off: arming it would change nothing.
     bool docked = !form.Timer3.Enabled() && form.PanelLeftValue() <= workRight - form.Command1.Width();
     if (inCorner && !HeldBack(form, corner, w, !raise && docked)) {
-        if (raise) form.system.BringWindowToTop(form.hWnd());
+        if (raise) form.windows.BringWindowToTop(form.hWnd());
         form.SetVisible(true);
         if (!docked) form.Timer2.SetEnabled(true);
     } else {

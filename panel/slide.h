@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "system/system.h"
+#include "system/windows_shell.h"
 #include "toolkit/kept.h"
 #include "toolkit/toolkit.h"
 
@@ -41,7 +41,7 @@ void SlideOutStep(Form1& form);
 struct Corner {
     float workRight = 0;
     float bottom = 0;
-    tk::PixelRect monitor;
+    sys::PixelEdges monitor;
     float right = 0;
 };
 
@@ -73,7 +73,7 @@ bool InCorner(int32_t x, int32_t y, const Corner& corner, float tx, float ty, fl
 // another program's window is a round trip to its server; the desktop's
 // handle costs none), the class name and the cloaking last, only once all
 // else says full screen.
-bool FullScreenAt(sys::System& system, sys::Handle own, const tk::PixelRect& monitor, sys::Point at);
+bool FullScreenAt(sys::Windows& windows, sys::Handle own, const sys::PixelEdges& monitor, sys::Point at);
 
 // FullScreenAt as the poll asks it, at every poll while the pointer is in
 // the corner. The answer is kept for kKeptMs at most, and forgotten at
@@ -87,11 +87,11 @@ bool FullScreenAt(sys::System& system, sys::Handle own, const tk::PixelRect& mon
 // gone full screen.
 class KeptFullScreen {
 public:
-    bool Ask(Form1& form, const tk::PixelRect& monitor, sys::Point at, bool changesNothing);
+    bool Ask(Form1& form, const sys::PixelEdges& monitor, sys::Point at, bool changesNothing);
 
 private:
     tk::Kept<bool> answer_;
-    tk::PixelRect monitor_;
+    sys::PixelEdges monitor_;
 };
 
 }  // namespace slide

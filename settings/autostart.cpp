@@ -9,107 +9,107 @@ const char* const kValueName = "Talvora1.0";
 const char* const kApprovedKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 const char* const kApproved32Key = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run32";
 
-bool SaveRegString(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName,
+bool SaveRegString(sys::Registry& registry, sys::Handle root, const std::string& subKey, const std::string& valueName,
                    const std::u16string& data) {
     sys::Handle opened = 0;
-    if (system.CreateRegKey(root, subKey.c_str(), &opened) != sys::kErrorSuccess) return false;
-    sys::HeldRegKey key(system, opened);
+    if (registry.CreateRegKey(root, subKey.c_str(), &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(registry, opened);
     // In UTF-16: the path in the ANSI code page could name another folder.
-    long result = system.SetRegValue(key.Get(), valueName.c_str(), sys::kRegSz, data.c_str(),
+    long result = registry.SetRegValue(key.Get(), valueName.c_str(), sys::kRegSz, data.c_str(),
                                      static_cast<uint32_t>((data.size() + 1) * sizeof(char16_t)));
     return result == sys::kErrorSuccess;
 }
 
-bool DeleteRegValue(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName) {
+bool DeleteRegValue(sys::Registry& registry, sys::Handle root, const std::string& subKey, const std::string& valueName) {
     sys::Handle opened = 0;
-    if (system.CreateRegKey(root, subKey.c_str(), &opened) != sys::kErrorSuccess) return false;
-    sys::HeldRegKey key(system, opened);
-    long result = system.DeleteRegValue(key.Get(), valueName.c_str());
+    if (registry.CreateRegKey(root, subKey.c_str(), &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(registry, opened);
+    long result = registry.DeleteRegValue(key.Get(), valueName.c_str());
     // Without the right to write, the delete fails even for a value that
     // is not there; only a value still present is a failure.
     return result == sys::kErrorSuccess || result == sys::kErrorFileNotFound ||
-           system.QueryRegValue(key.Get(), valueName.c_str()) == sys::kErrorFileNotFound;
+           registry.QueryRegValue(key.Get(), valueName.c_str()) == sys::kErrorFileNotFound;
 }
 
 std::u16string RunCommandFor(const std::u16string& exePath) { return u"\"" + exePath + u"\""; }
 
 namespace {
 
-const char* ApprovedKeyFor(sys::System& system, sys::Handle root) {
-    return root == sys::kHkeyLocalMachine && system.OnWow64() ? kApproved32Key : kApprovedKey;
+const char* ApprovedKeyFor(sys::Registry& registry, sys::Handle root) {
+    return root == sys::kHkeyLocalMachine && registry.OnWow64() ? kApproved32Key : kApprovedKey;
 }
 
 // Removes a "disabled" mark beside the Run value of `root`; an enabled
 // mark stays as the shell wrote it. True when none is left.
-bool SwitchOn(sys::System& system, sys::Handle root) {
-    if (!SwitchedOff(system, root)) return true;
+bool SwitchOn(sys::Registry& registry, sys::Handle root) {
+    if (!SwitchedOff(registry, root)) return true;
     sys::Handle opened = 0;
-    if (system.OpenRegKey(root, ApprovedKeyFor(system, root), true, true, &opened) != sys::kErrorSuccess) return false;
-    sys::HeldRegKey key(system, opened);
-    return system.DeleteRegValue(key.Get(), kValueName) == sys::kErrorSuccess;
+    if (registry.OpenRegKey(root, ApprovedKeyFor(registry, root), true, true, &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(registry, opened);
+    return registry.DeleteRegValue(key.Get(), kValueName) == sys::kErrorSuccess;
 }
 
-bool SaveAndSwitchOn(sys::System& system, sys::Handle root, const std::u16string& data) {
-    return SaveRegString(system, root, kRunKey, kValueName, data) && SwitchOn(system, root);
+bool SaveAndSwitchOn(sys::Registry& registry, sys::Handle root, const std::u16string& data) {
+    return SaveRegString(registry, root, kRunKey, kValueName, data) && SwitchOn(registry, root);
 }
 
 }  // namespace
 
-bool NamesExecutable(sys::System& system, sys::Handle root, const std::u16string& exePath) {
+bool NamesExecutable(sys::Registry& registry, sys::Files& files, sys::Handle root, const std::u16string& exePath) {
     sys::Handle opened = 0;
-    if (system.OpenRegKey(root, kRunKey, false, false, &opened) != sys::kErrorSuccess) return false;
-    sys::HeldRegKey key(system, opened);
+    if (registry.OpenRegKey(root, kRunKey, false, false, &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(registry, opened);
     std::u16string data;
-    if (system.ReadRegString(key.Get(), kValueName, &data) != sys::kErrorSuccess) return false;
+    if (registry.ReadRegString(key.Get(), kValueName, &data) != sys::kErrorSuccess) return false;
     while (!data.empty() && data.back() == u' ') data.pop_back();
     if (data.size() >= 2 && data.front() == u'"' && data.back() == u'"') data = data.substr(1, data.size() - 2);
-    return !data.empty() && system.LowercasePath(data) == system.LowercasePath(exePath);
+    return !data.empty() && files.LowercasePath(data) == files.LowercasePath(exePath);
 }
 
-bool SwitchedOff(sys::System& system, sys::Handle root) {
+bool SwitchedOff(sys::Registry& registry, sys::Handle root) {
     sys::Handle opened = 0;
-    if (system.OpenRegKey(root, ApprovedKeyFor(system, root), false, true, &opened) != sys::kErrorSuccess) return false;
-    sys::HeldRegKey key(system, opened);
+    if (registry.OpenRegKey(root, ApprovedKeyFor(registry, root), false, true, &opened) != sys::kErrorSuccess) return false;
+    sys::HeldRegKey key(registry, opened);
     std::string mark;
-    if (system.ReadRegBytes(key.Get(), kValueName, &mark) != sys::kErrorSuccess || mark.empty()) return false;
+    if (registry.ReadRegBytes(key.Get(), kValueName, &mark) != sys::kErrorSuccess || mark.empty()) return false;
     return (static_cast<unsigned char>(mark[0]) & 1) != 0;
 }
 
-bool StartsThisCopy(sys::System& system, const std::u16string& exePath) {
+bool StartsThisCopy(sys::Registry& registry, sys::Files& files, const std::u16string& exePath) {
     for (sys::Handle root : {sys::kHkeyCurrentUser, sys::kHkeyLocalMachine}) {
-        if (NamesExecutable(system, root, exePath) && !SwitchedOff(system, root)) return true;
+        if (NamesExecutable(registry, files, root, exePath) && !SwitchedOff(registry, root)) return true;
     }
     return false;
 }
 
-bool InUserProfile(sys::System& system, const std::u16string& exePath) {
-    std::u16string profile = system.UserProfileFolder();
+bool InUserProfile(sys::Files& files, const std::u16string& exePath) {
+    std::u16string profile = files.UserProfileFolder();
     while (!profile.empty() && (profile.back() == u'\\' || profile.back() == u'/')) profile.pop_back();
     if (profile.empty()) return false;
-    std::u16string folder = system.LowercasePath(profile) + u"\\";
-    std::u16string exe = system.LowercasePath(exePath);
+    std::u16string folder = files.LowercasePath(profile) + u"\\";
+    std::u16string exe = files.LowercasePath(exePath);
     return exe.size() > folder.size() && exe.compare(0, folder.size(), folder) == 0;
 }
 
-bool Register(sys::System& system, const std::u16string& exePath) {
+bool Register(sys::Registry& registry, sys::Files& files, const std::u16string& exePath) {
     std::u16string data = RunCommandFor(exePath);
-    if (InUserProfile(system, exePath)) {
-        if (!SaveAndSwitchOn(system, sys::kHkeyCurrentUser, data)) return false;
+    if (InUserProfile(files, exePath)) {
+        if (!SaveAndSwitchOn(registry, sys::kHkeyCurrentUser, data)) return false;
         // One value only, or the second start at logon would be refused.
-        DeleteRegValue(system, sys::kHkeyLocalMachine, kRunKey, kValueName);
+        DeleteRegValue(registry, sys::kHkeyLocalMachine, kRunKey, kValueName);
         return true;
     }
-    if (SaveRegString(system, sys::kHkeyLocalMachine, kRunKey, kValueName, data)) {
+    if (SaveRegString(registry, sys::kHkeyLocalMachine, kRunKey, kValueName, data)) {
         // One value only, or the second start at logon would be refused.
-        DeleteRegValue(system, sys::kHkeyCurrentUser, kRunKey, kValueName);
-        return SwitchOn(system, sys::kHkeyLocalMachine);
+        DeleteRegValue(registry, sys::kHkeyCurrentUser, kRunKey, kValueName);
+        return SwitchOn(registry, sys::kHkeyLocalMachine);
     }
-    return SaveAndSwitchOn(system, sys::kHkeyCurrentUser, data);
+    return SaveAndSwitchOn(registry, sys::kHkeyCurrentUser, data);
 }
 
-bool Unregister(sys::System& system) {
-    bool machine = DeleteRegValue(system, sys::kHkeyLocalMachine, kRunKey, kValueName);
-    bool user = DeleteRegValue(system, sys::kHkeyCurrentUser, kRunKey, kValueName);
+bool Unregister(sys::Registry& registry) {
+    bool machine = DeleteRegValue(registry, sys::kHkeyLocalMachine, kRunKey, kValueName);
+    bool user = DeleteRegValue(registry, sys::kHkeyCurrentUser, kRunKey, kValueName);
     return machine && user;
 }
 

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "system/system.h"
+#include "system/files.h"
+#include "system/registry.h"
 
 namespace autostart {
 
@@ -12,10 +13,10 @@ extern const char* const kValueName;  // "Talvora1.0"
 
 // Stores `data` as a REG_SZ value in UTF-16, its terminating NUL counted.
 // True when the value was stored.
-bool SaveRegString(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName,
+bool SaveRegString(sys::Registry& registry, sys::Handle root, const std::string& subKey, const std::string& valueName,
                    const std::u16string& data);
 // Deletes the value. True when no value is left: deleted, or absent.
-bool DeleteRegValue(sys::System& system, sys::Handle root, const std::string& subKey, const std::string& valueName);
+bool DeleteRegValue(sys::Registry& registry, sys::Handle root, const std::string& subKey, const std::string& valueName);
 
 // The data the Run key gets: the full path in double quotes, so the
 // platform never tries the shorter prefixes of a path with spaces.
@@ -30,22 +31,22 @@ extern const char* const kApproved32Key;  // "...\Explorer\StartupApproved\Run32
 
 // Whether the Run value of `root` names this executable, in or out of
 // double quotes, in any letter case.
-bool NamesExecutable(sys::System& system, sys::Handle root, const std::u16string& exePath);
+bool NamesExecutable(sys::Registry& registry, sys::Files& files, sys::Handle root, const std::u16string& exePath);
 // Whether the user switched the Run value of `root` off.
-bool SwitchedOff(sys::System& system, sys::Handle root);
+bool SwitchedOff(sys::Registry& registry, sys::Handle root);
 // Whether Windows starts this copy at logon: a Run value, this user's or
 // the machine's, names it and is not switched off. Only reads.
-bool StartsThisCopy(sys::System& system, const std::u16string& exePath);
+bool StartsThisCopy(sys::Registry& registry, sys::Files& files, const std::u16string& exePath);
 
 // Registers: for this user alone when the executable lies inside the
 // user's own profile (a copy there is that user's, and other accounts
 // could not start it); elsewhere for every logon, machine-wide when
 // allowed, else for this user; a "disabled" mark beside the value is
 // removed. True when Windows will start the copy.
-bool Register(sys::System& system, const std::u16string& exePath);
+bool Register(sys::Registry& registry, sys::Files& files, const std::u16string& exePath);
 // Whether the path lies inside the user's profile folder.
-bool InUserProfile(sys::System& system, const std::u16string& exePath);
+bool InUserProfile(sys::Files& files, const std::u16string& exePath);
 // Removes the value from both places. True when none is left.
-bool Unregister(sys::System& system);
+bool Unregister(sys::Registry& registry);
 
 }  // namespace autostart

@@ -44,32 +44,32 @@ std::u16string Wide(const char* ascii) {
 
 // Scratch files that killed saves left in the folder, long enough ago that
 // no save still works on them.
-void RemoveLeftovers(sys::System& system, const std::u16string& folder) {
+void RemoveLeftovers(sys::Files& files, sys::Clock& clock, const std::u16string& folder) {
     std::u16string pattern = folder + sys::kScratchPattern;
-    uint64_t now = system.SystemTimeNow();
-    for (const sys::FoundFile& found : system.FindFiles(pattern.c_str())) {
+    uint64_t now = clock.SystemTimeNow();
+    for (const sys::FoundFile& found : files.FindFiles(pattern.c_str())) {
         if (found.directory || !sys::IsScratchName(found.name)) continue;
         if (found.writeTime >= now || now - found.writeTime <= kLeftoverAge) continue;
         // One that a save still has open stays.
         std::u16string path = folder + found.name;
-        system.RemoveIfUnused(path.c_str());
+        files.RemoveIfUnused(path.c_str());
     }
 }
 
 // Makes a scratch file of its own beside `target`, open for writing; its
 // name in `scratch`. Never one that is there already, whatever it is.
-sys::Handle MakeScratch(sys::System& system, const std::u16string& target, uint32_t* seed, std::u16string* scratch) {
+sys::Handle MakeScratch(sys::Files& files, const std::u16string& target, uint32_t* seed, std::u16string* scratch) {
     std::u16string folder = FolderOf(target);
     for (int attempt = 0; attempt < kScratchAttempts; ++attempt) {
         *scratch = NextScratchName(folder, seed);
         uint32_t error = 0;
-        sys::Handle h = system.CreateNewFile(scratch->c_str(), &error);
+        sys::Handle h = files.CreateNewFile(scratch->c_str(), &error);
         if (h != sys::kInvalidHandle) return h;
         // Taken by a file or a folder (the latter says "denied"): another name.
         bool taken = error == static_cast<uint32_t>(sys::kErrorFileExists) ||
                      error == static_cast<uint32_t>(sys::kErrorAlreadyExists) ||
                      (error == static_cast<uint32_t>(sys::kErrorAccessDenied) &&
-                      system.FileAttributes(scratch->c_str()) != sys::kNoFileAttributes);
+                      files.FileAttributes(scratch->c_str()) != sys::kNoFileAttributes);
         if (!taken) return sys::kInvalidHandle;
     }
     return sys::kInvalidHandle;
@@ -80,27 +80,27 @@ bool InUse(uint32_t error) {
            error == static_cast<uint32_t>(sys::kErrorSharingViolation);
 }
 
-bool HoldsAll(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries) {
+bool HoldsAll(sys::Files& files, const std::u16string& path, const std::vector<Entry>& entries) {
     std::string bytes;
     uint32_t error = 0;
-    if (!system.ReadWholeFile(path.c_str(), &bytes, &error)) return false;
+    if (!files.ReadWholeFile(path.c_str(), &bytes, &error)) return false;
     for (const Entry& e : entries) {
         if (!HoldsEntry(bytes, e)) return false;
     }
     return true;
 }
 
-bool WriteEach(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries) {
+bool WriteEach(sys::Files& files, const std::u16string& path, const std::vector<Entry>& entries) {
     const char16_t* file = path.empty() ? nullptr : path.c_str();
     bool ok = true;
-    for (const Entry& e : entries) ok = system.WriteIniString(e.section, e.key, e.value, file) && ok;
+    for (const Entry& e : entries) ok = files.WriteIniString(e.section, e.key, e.value, file) && ok;
     return ok;
 }
 
 // The profile functions refuse to write a read-only file; a rename would
 // go over it (under Wine it does).
-bool RefusesWrites(sys::System& system, const std::u16string& path) {
-    uint32_t attributes = system.FileAttributes(path.c_str());
+bool RefusesWrites(sys::Files& files, const std::u16string& path) {
+    uint32_t attributes = files.FileAttributes(path.c_str());
     return attributes != sys::kNoFileAttributes && (attributes & (sys::kAttributeReadOnly | sys::kAttributeDirectory));
 }
 
@@ -108,13 +108,13 @@ enum class OldFile { Read, Absent, Unreadable };
 
 // The file's bytes as they are now. Only a file held by another program is
 // worth a wait (within `patience`); one that is denied stays so.
-OldFile ReadOld(sys::System& system, const std::u16string& path, uint32_t patience, uint32_t* waited,
+OldFile ReadOld(sys::Files& files, sys::Clock& clock, const std::u16string& path, uint32_t patience, uint32_t* waited,
                 std::string* old) {
     for (;;) {
         uint32_t error = 0;
-        if (system.ReadWholeFile(path.c_str(), old, &error)) return OldFile::Read;
+        if (files.ReadWholeFile(path.c_str(), old, &error)) return OldFile::Read;
         if (error == static_cast<uint32_t>(sys::kErrorSharingViolation) && *waited < patience) {
-            system.Sleep(kStepMs);
+            clock.Sleep(kStepMs);
             *waited += kStepMs;
             continue;
         }
@@ -125,8 +125,8 @@ OldFile ReadOld(sys::System& system, const std::u16string& path, uint32_t patien
 
 // Open elsewhere, sharing writing: written into, as the profile functions
 // do, and read back, since a write that found no room may say it was done.
-bool WriteInPlace(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries) {
-    return WriteEach(system, path, entries) && HoldsAll(system, path, entries);
+bool WriteInPlace(sys::Files& files, const std::u16string& path, const std::vector<Entry>& entries) {
+    return WriteEach(files, path, entries) && HoldsAll(files, path, entries);
 }
 
 }  // namespace
@@ -141,7 +141,9 @@ std::u16string NextScratchName(const std::u16string& folder, uint32_t* seed) {
     return folder + sys::ScratchName(static_cast<uint16_t>(*seed >> 12));
 }
 
-uint32_t ScratchSeed(sys::System& system) { return system.TickCount() ^ (system.CurrentProcessId() << 16); }
+uint32_t ScratchSeed(sys::Clock& clock, sys::Processes& processes) {
+    return clock.TickCount() ^ (processes.CurrentProcessId() << 16);
+}
 
 bool HoldsEntry(const std::string& bytes, const Entry& entry) {
     std::u16string text;
@@ -174,80 +176,84 @@ bool HoldsEntry(const std::string& bytes, const Entry& entry) {
     return false;
 }
 
-Replaced ReplaceThroughScratch(sys::System& system, const std::u16string& target, uint32_t* seed,
+Replaced ReplaceThroughScratch(sys::Files& files, sys::Clock& clock, const std::u16string& target, uint32_t* seed,
                                const std::string& initial, const std::function<bool(const std::u16string&)>& fill,
                                uint32_t patienceMs, uint32_t* waited) {
     std::u16string scratch;
     bool ok;
     {
-        sys::HeldFile h(system, MakeScratch(system, target, seed, &scratch));
+        sys::HeldFile h(files, MakeScratch(files, target, seed, &scratch));
         if (!h.Valid()) return Replaced::No;  // nothing made: nothing to remove
-        ok = system.WriteToFile(h.Get(), initial);
+        ok = files.WriteToFile(h.Get(), initial);
     }
     ok = ok && fill(scratch);
     // On the disk before the rename makes it the file.
-    ok = ok && system.FlushFile(scratch.c_str());
+    ok = ok && files.FlushFile(scratch.c_str());
     Replaced result = Replaced::No;
     if (ok) {
         uint32_t error = 0, spent = 0;
         for (;;) {
-            if (system.MoveFileOver(scratch.c_str(), target.c_str(), &error)) return Replaced::Yes;
+            if (files.MoveFileOver(scratch.c_str(), target.c_str(), &error)) return Replaced::Yes;
             if (!InUse(error)) break;
             if (spent >= patienceMs) {
                 // With no file there, only the scratch file can be the one held.
-                if (system.FileAttributes(target.c_str()) != sys::kNoFileAttributes) result = Replaced::TargetInUse;
+                if (files.FileAttributes(target.c_str()) != sys::kNoFileAttributes) result = Replaced::TargetInUse;
                 break;
             }
-            system.Sleep(kStepMs);
+            clock.Sleep(kStepMs);
             spent += kStepMs;
             if (waited) *waited += kStepMs;
         }
     }
-    system.RemoveFile(scratch.c_str());  // made by this save, so its own to remove
+    files.RemoveFile(scratch.c_str());  // made by this save, so its own to remove
     return result;
 }
 
-bool SaveEntries(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries,
+bool SaveEntries(Platform platform, const std::u16string& path, const std::vector<Entry>& entries,
                  FileTrouble* trouble, std::optional<uint32_t> seed) {
     auto failed = [&] {
         if (trouble) trouble->writeFailed = true;
         return false;
     };
-    if (path.empty()) return WriteEach(system, path, entries) || failed();
-    if (RefusesWrites(system, path)) return failed();
+    if (path.empty()) return WriteEach(platform.files, path, entries) || failed();
+    if (RefusesWrites(platform.files, path)) return failed();
     // Once the handler's file has failed it, nothing more is waited for.
     const uint32_t patience = trouble && (trouble->readFailed || trouble->writeFailed) ? 0 : kPatienceMs;
     uint32_t waited = 0;
     std::string old;
     // Held, denied, or no folder: what is there stays.
-    if (ReadOld(system, path, patience, &waited, &old) == OldFile::Unreadable) return failed();
-    RemoveLeftovers(system, FolderOf(path));
+    if (ReadOld(platform.files, platform.clock, path, patience, &waited, &old) == OldFile::Unreadable) return failed();
+    RemoveLeftovers(platform.files, platform.clock, FolderOf(path));
     // The profile functions may report a write that found no room as
     // done (Wine's do): the scratch file must hold every entry before
     // it takes the file's place.
     auto fill = [&](const std::u16string& scratch) {
-        return WriteEach(system, scratch, entries) && HoldsAll(system, scratch, entries);
+        return WriteEach(platform.files, scratch, entries) && HoldsAll(platform.files, scratch, entries);
     };
-    uint32_t next = seed ? *seed : ScratchSeed(system);
-    switch (ReplaceThroughScratch(system, path, &next, old, fill, patience > waited ? patience - waited : 0, &waited)) {
+    uint32_t next = seed ? *seed : ScratchSeed(platform.clock, platform.processes);
+    uint32_t patienceLeft = patience > waited ? patience - waited : 0;
+    switch (ReplaceThroughScratch(platform.files, platform.clock, path, &next, old, fill, patienceLeft, &waited)) {
         case Replaced::Yes:
             return true;
         case Replaced::TargetInUse:
-            return WriteInPlace(system, path, entries) || failed();
+            return WriteInPlace(platform.files, path, entries) || failed();
         case Replaced::No:
             break;
     }
     return failed();
 }
 
-bool CopyReplacing(sys::System& system, const std::u16string& from, const std::u16string& to,
+bool CopyReplacing(Platform platform, const std::u16string& from, const std::u16string& to,
                    std::optional<uint32_t> seed) {
-    uint32_t attributes = system.FileAttributes(to.c_str());
+    uint32_t attributes = platform.files.FileAttributes(to.c_str());
     if (attributes != sys::kNoFileAttributes && (attributes & sys::kAttributeReadOnly)) return false;
-    uint32_t next = seed ? *seed : ScratchSeed(system);
+    uint32_t next = seed ? *seed : ScratchSeed(platform.clock, platform.processes);
     // Onto the scratch file just made, which is its own.
-    auto fill = [&](const std::u16string& scratch) { return system.CopyFileTo(from.c_str(), scratch.c_str(), true); };
-    return ReplaceThroughScratch(system, to, &next, std::string(), fill, 0, nullptr) == Replaced::Yes;
+    auto fill = [&](const std::u16string& scratch) {
+        return platform.files.CopyFileTo(from.c_str(), scratch.c_str(), true);
+    };
+    return ReplaceThroughScratch(platform.files, platform.clock, to, &next, std::string(), fill, 0, nullptr) ==
+           Replaced::Yes;
 }
 
 }  // namespace settings

@@ -11,11 +11,36 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include "system/system.h"
+#include "system/clock.h"
+#include "system/files.h"
+#include "system/processes.h"
+#include "system/registry.h"
 
 namespace settings {
+
+// What the settings use of the platform, and all they see of it: the
+// files, the registry (the autostart value), the clock (the waits for a
+// held file, the age of leftovers) and this process's id (with the clock,
+// the seed of scratch names); never windows. Made from anything that is
+// all four, such as the program's whole platform.
+struct Platform {
+    sys::Files& files;
+    sys::Registry& registry;
+    sys::Clock& clock;
+    sys::Processes& processes;
+
+    Platform(sys::Files& f, sys::Registry& r, sys::Clock& c, sys::Processes& p)
+        : files(f), registry(r), clock(c), processes(p) {}
+    // Implicit, so that a whole platform is passed as it is.
+    template <class All, class = std::enable_if_t<std::is_base_of_v<sys::Files, All> &&
+                                                  std::is_base_of_v<sys::Registry, All> &&
+                                                  std::is_base_of_v<sys::Clock, All> &&
+                                                  std::is_base_of_v<sys::Processes, All>>>
+    Platform(All& all) : Platform(all, all, all, all) {}
+};
 
 // How long a file that another program holds is waited for, and in what steps.
 constexpr uint32_t kPatienceMs = 1000;
@@ -44,7 +69,7 @@ struct Entry {
 // steps on to the seed of the next name.
 std::u16string NextScratchName(const std::u16string& folder, uint32_t* seed);
 // A seed that differs between processes and moments.
-uint32_t ScratchSeed(sys::System& system);
+uint32_t ScratchSeed(sys::Clock& clock, sys::Processes& processes);
 
 // Whether the bytes of an initialization file hold the entry: its section,
 // and in it the key (in any letter case, as the profile functions look it
@@ -68,7 +93,7 @@ enum class Replaced {
 // which a scanner may open as it is made) is tried again for up to
 // `patienceMs` (the waits added to `*waited`). The scratch file is removed on every way
 // that does not end in the rename.
-Replaced ReplaceThroughScratch(sys::System& system, const std::u16string& target, uint32_t* seed,
+Replaced ReplaceThroughScratch(sys::Files& files, sys::Clock& clock, const std::u16string& target, uint32_t* seed,
                                const std::string& initial, const std::function<bool(const std::u16string&)>& fill,
                                uint32_t patienceMs, uint32_t* waited);
 
@@ -77,12 +102,12 @@ Replaced ReplaceThroughScratch(sys::System& system, const std::u16string& target
 // entry). A file that another program holds is waited for; false when the
 // values could not be stored, and then `trouble` says so. `seed` names the
 // first scratch file (ScratchSeed when not given).
-bool SaveEntries(sys::System& system, const std::u16string& path, const std::vector<Entry>& entries,
+bool SaveEntries(Platform platform, const std::u16string& path, const std::vector<Entry>& entries,
                  FileTrouble* trouble = nullptr, std::optional<uint32_t> seed = std::nullopt);
 
 // Copies `from` over `to` in one step (the copy is made beside `to` and
 // renamed over it), keeping its write time; false when `to` is as it was.
-bool CopyReplacing(sys::System& system, const std::u16string& from, const std::u16string& to,
+bool CopyReplacing(Platform platform, const std::u16string& from, const std::u16string& to,
                    std::optional<uint32_t> seed = std::nullopt);
 
 }  // namespace settings

@@ -40,9 +40,9 @@ enum class FileState { Opens, Missing, Unopenable };
 
 // Whether the file opens for reading, is not there, or is there but cannot
 // be opened (another program holds it, or it is denied).
-FileState Probe(sys::System& system, const std::u16string& path) {
+FileState Probe(sys::Files& files, const std::u16string& path) {
     uint32_t error = 0;
-    sys::HeldFile h(system, system.OpenFileShared(path.c_str(), &error));
+    sys::HeldFile h(files, files.OpenFileShared(path.c_str(), &error));
     if (h.Valid()) return FileState::Opens;
     return Missing(error) ? FileState::Missing : FileState::Unopenable;
 }
@@ -53,9 +53,9 @@ struct UserFolder {
     std::u16string base, folder, settings, besideRecord, copyRecord;
 };
 
-UserFolder UserFolderOf(sys::System& system) {
+UserFolder UserFolderOf(sys::Files& files) {
     UserFolder user;
-    user.base = system.LocalAppDataFolder();
+    user.base = files.LocalAppDataFolder();
     if (user.base.empty()) return user;
     user.folder = user.base + u"\\" + sys::Utf16(kUserFolder);
     user.settings = user.folder + u"\\" + sys::Utf16(kFileName);
@@ -66,17 +66,17 @@ UserFolder UserFolderOf(sys::System& system) {
 
 // Which executable's settings are in the user's folder; a record that
 // cannot be written leaves the settings saved all the same.
-void RecordCopy(sys::System& system, const UserFolder& user) {
-    std::u16string exe = system.OwnExecutablePath();
+void RecordCopy(Platform platform, const UserFolder& user) {
+    std::u16string exe = platform.files.OwnExecutablePath();
     if (exe.empty()) return;
     std::string bytes("\xFF\xFE", 2);
     for (char16_t c : exe) {
         bytes += static_cast<char>(c & 0xFF);
         bytes += static_cast<char>(c >> 8);
     }
-    uint32_t seed = ScratchSeed(system);
-    ReplaceThroughScratch(system, user.copyRecord, &seed, bytes, [](const std::u16string&) { return true; }, 0,
-                          nullptr);
+    uint32_t seed = ScratchSeed(platform.clock, platform.processes);
+    auto nothingMore = [](const std::u16string&) { return true; };
+    ReplaceThroughScratch(platform.files, platform.clock, user.copyRecord, &seed, bytes, nothingMore, 0, nullptr);
 }
 
 const char* const kRecordSection = "JUNTO";
@@ -84,9 +84,9 @@ const char* const kRecordKey = "FECHA";
 
 // The write time the file beside the executable had when the program last
 // carried it over into the user's folder; none when nothing is recorded.
-std::optional<uint64_t> RecordedBesideTime(sys::System& system, const std::u16string& record) {
+std::optional<uint64_t> RecordedBesideTime(sys::Files& files, const std::u16string& record) {
     char text[32] = {};
-    uint32_t n = system.ReadIniString(kRecordSection, kRecordKey, "", text, sizeof text, record.c_str());
+    uint32_t n = files.ReadIniString(kRecordSection, kRecordKey, "", text, sizeof text, record.c_str());
     if (n != 16) return std::nullopt;
     uint64_t time = 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -98,16 +98,16 @@ std::optional<uint64_t> RecordedBesideTime(sys::System& system, const std::u16st
     return time;
 }
 
-void RecordBesideTime(sys::System& system, const std::u16string& record, uint64_t time) {
+void RecordBesideTime(Platform platform, const std::u16string& record, uint64_t time) {
     char text[17];
     std::snprintf(text, sizeof text, "%08lX%08lX", static_cast<unsigned long>(time >> 32),
                   static_cast<unsigned long>(time & 0xFFFFFFFFu));
-    SaveEntries(system, record, {{kRecordSection, kRecordKey, text}});
+    SaveEntries(platform, record, {{kRecordSection, kRecordKey, text}});
 }
 
 }  // namespace
 
-bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath, const char* section,
+bool ReadSetting(Platform platform, SettingBuffer& buffer, const std::u16string& settingsPath, const char* section,
                  const char* key, const char* defaultValue, FileTrouble* trouble) {
     uint32_t waited = 0;
     bool patient = !(trouble && (trouble->readFailed || trouble->writeFailed));
@@ -115,17 +115,17 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
         // Held open while reading, sharing everything, so that a program
         // that wants the file for itself cannot take it in between.
         uint32_t error = 0;
-        sys::HeldFile guard(system, settingsPath.empty() ? sys::kInvalidHandle
-                                                         : system.OpenFileShared(settingsPath.c_str(), &error));
+        sys::HeldFile guard(platform.files, settingsPath.empty() ? sys::kInvalidHandle
+                                                         : platform.files.OpenFileShared(settingsPath.c_str(), &error));
         bool unreadable = !settingsPath.empty() && !guard.Valid() && !Missing(error);
         if (unreadable && patient && waited < kPatienceMs) {
-            system.Sleep(kStepMs);
+            platform.clock.Sleep(kStepMs);
             waited += kStepMs;
             continue;
         }
         buffer.SettingValue.assign(kBufferLength, '\0');
         std::vector<char> raw(kBufferLength + 1, '\0');
-        uint32_t count = system.ReadIniString(section, key, defaultValue, raw.data(),
+        uint32_t count = platform.files.ReadIniString(section, key, defaultValue, raw.data(),
                                               kBufferLength, FileArgument(settingsPath));
         if (count > kBufferLength) count = kBufferLength;  // never trust a count past the buffer
         buffer.SettingLength = static_cast<int32_t>(count);
@@ -135,31 +135,31 @@ bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16strin
     }
 }
 
-bool StoreSettings(sys::System& system, const std::u16string& settingsPath, const std::vector<Entry>& entries,
+bool StoreSettings(Platform platform, const std::u16string& settingsPath, const std::vector<Entry>& entries,
                    FileTrouble* trouble) {
-    if (!SaveEntries(system, settingsPath, entries, trouble)) return false;
-    UserFolder user = UserFolderOf(system);
-    if (!settingsPath.empty() && settingsPath == user.settings) RecordCopy(system, user);
+    if (!SaveEntries(platform, settingsPath, entries, trouble)) return false;
+    UserFolder user = UserFolderOf(platform.files);
+    if (!settingsPath.empty() && settingsPath == user.settings) RecordCopy(platform, user);
     return true;
 }
 
-bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
+bool WriteSetting(Platform platform, const std::u16string& settingsPath, const char* section, const char* key,
                   const char* value, FileTrouble* trouble) {
-    return StoreSettings(system, settingsPath, {{section, key, value}}, trouble);
+    return StoreSettings(platform, settingsPath, {{section, key, value}}, trouble);
 }
 
-std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, Purpose purpose) {
+std::u16string PlaceFile(Platform platform, const std::u16string& besideExe, Purpose purpose) {
     if (besideExe.empty()) return besideExe;
     const bool byTrial = purpose == Purpose::Save;
     auto writable = [&](const std::u16string& path) {
-        return system.ReplaceRefusal(path.c_str(), byTrial) == static_cast<uint32_t>(sys::kErrorSuccess);
+        return platform.files.ReplaceRefusal(path.c_str(), byTrial) == static_cast<uint32_t>(sys::kErrorSuccess);
     };
-    const UserFolder user = UserFolderOf(system);
+    const UserFolder user = UserFolderOf(platform.files);
     if (user.base.empty()) return besideExe;
     const std::u16string& own = user.settings;
     uint64_t besideTime = 0, ownTime = 0;
-    bool besideThere = system.FileWriteTime(besideExe.c_str(), &besideTime);
-    bool ownThere = system.FileWriteTime(own.c_str(), &ownTime);
+    bool besideThere = platform.files.FileWriteTime(besideExe.c_str(), &besideTime);
+    bool ownThere = platform.files.FileWriteTime(own.c_str(), &ownTime);
     bool besideWritable = writable(besideExe);
     // The preferences accepted last are in the file written last, wherever
     // the folder beside the executable could be written at the time. Times
@@ -168,7 +168,7 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, P
         // A clock that runs ahead where the file beside lies (a server's,
         // a stick's across a change of summer time) says nothing of which
         // came last; that the file beside is as it was carried over does.
-        std::optional<uint64_t> carried = RecordedBesideTime(system, user.besideRecord);
+        std::optional<uint64_t> carried = RecordedBesideTime(platform.files, user.besideRecord);
         bool ownLast = !besideThere || (carried ? besideTime == *carried
                                                 : ownTime > besideTime || (ownTime == besideTime && !besideWritable));
         if (ownLast && !(byTrial && besideWritable)) return own;
@@ -176,26 +176,27 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, P
             // The folder beside the executable can be written again: the
             // settings go back there, where a copy on a stick takes them
             // along, and the record says the file beside is the later one.
-            if (!CopyReplacing(system, own, besideExe)) return own;
-            RecordBesideTime(system, user.besideRecord, 0);
+            if (!CopyReplacing(platform, own, besideExe)) return own;
+            RecordBesideTime(platform, user.besideRecord, 0);
             return besideExe;
         }
     }
     if (besideWritable) return besideExe;
     // The file beside the executable is in use, or there is none, and it
     // cannot be written: the user's own folder, with what is stored so far.
-    system.MakeDirectory(user.base.c_str());
-    if (!system.MakeDirectory(user.folder.c_str()) || !writable(own)) return besideExe;
+    platform.files.MakeDirectory(user.base.c_str());
+    if (!platform.files.MakeDirectory(user.folder.c_str()) || !writable(own)) return besideExe;
     if (!besideThere) return own;
-    switch (Probe(system, besideExe)) {
+    switch (Probe(platform.files, besideExe)) {
         case FileState::Opens:
             // An older copy there gives way. A file that cannot be copied
             // now stays the one to read, or its preferences would give way
             // to older ones or to a first run's.
-            if (!(ownThere ? CopyReplacing(system, besideExe, own) : system.CopyFileTo(besideExe.c_str(), own.c_str(), false)))
+            if (!(ownThere ? CopyReplacing(platform, besideExe, own)
+                           : platform.files.CopyFileTo(besideExe.c_str(), own.c_str(), false)))
                 return besideExe;
-            RecordBesideTime(system, user.besideRecord, besideTime);
-            RecordCopy(system, user);
+            RecordBesideTime(platform, user.besideRecord, besideTime);
+            RecordCopy(platform, user);
             return own;
         case FileState::Unopenable:
             return besideExe;
@@ -205,18 +206,18 @@ std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, P
     return own;
 }
 
-int StoredBox(sys::System& system, const Preference& row, const std::string& value, bool atStartup,
+int StoredBox(Platform platform, const Preference& row, const std::string& value, bool atStartup,
               const std::u16string& exePath) {
     bool on = atStartup && row.onUnlessZero ? value != "0" : value == "1";
-    if (on && row.windowsAgrees) on = row.windowsAgrees(system, exePath);
+    if (on && row.windowsAgrees) on = row.windowsAgrees(platform.registry, platform.files, exePath);
     return on ? 1 : 0;
 }
 
-Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const Location& located,
+Loaded LoadAtStartup(Platform platform, SettingBuffer& buffer, const Location& located,
                      const SetPreferenceBox& setBox, Preferences rows) {
     const std::u16string& path = located.SettingsPath;
     FileTrouble trouble;
-    if (!ReadSetting(system, buffer, path, kGeneral, kFileExists, kFirstRunDefault, &trouble)) {
+    if (!ReadSetting(platform, buffer, path, kGeneral, kFileExists, kFirstRunDefault, &trouble)) {
         // Held by another program all along: not a first run. The defaults
         // go into the boxes, and nothing is written over the stored file.
         for (const Preference& p : rows) setBox(p.box, p.firstRun);
@@ -229,7 +230,7 @@ Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const Location&
         // Every default in one replacement of the file.
         std::vector<Entry> defaults{{kGeneral, kFileExists, "1"}};
         for (const Preference& p : rows) defaults.push_back({kPreferences, p.key, OnOff(p.firstRun)});
-        stored = StoreSettings(system, path, defaults);
+        stored = StoreSettings(platform, path, defaults);
         // The first box set loads the options window.
         for (const Preference& p : rows) {
             setBox(p.box, p.firstRun);
@@ -237,8 +238,8 @@ Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const Location&
         }
     } else {
         for (const Preference& p : rows) {
-            ReadSetting(system, buffer, path, kPreferences, p.key, kMissing, &trouble);
-            int on = StoredBox(system, p, buffer.SettingValue, true, located.ExePath);
+            ReadSetting(platform, buffer, path, kPreferences, p.key, kMissing, &trouble);
+            int on = StoredBox(platform, p, buffer.SettingValue, true, located.ExePath);
             setBox(p.box, on);
             if (p.box == 0) iconBox = on;
         }
@@ -246,13 +247,13 @@ Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const Location&
     return {static_cast<int16_t>(iconBox ? -1 : 0), true, firstRun, stored};
 }
 
-bool ReadStored(sys::System& system, SettingBuffer& buffer, const Location& located, const SetPreferenceBox& setBox,
+bool ReadStored(Platform platform, SettingBuffer& buffer, const Location& located, const SetPreferenceBox& setBox,
                 const std::function<int(int box)>& unread, Preferences rows, FileTrouble* trouble) {
     FileTrouble own;
     bool read = true;
     for (const Preference& p : rows) {
-        if (ReadSetting(system, buffer, located.SettingsPath, kPreferences, p.key, kMissing, trouble ? trouble : &own)) {
-            setBox(p.box, StoredBox(system, p, buffer.SettingValue, false, located.ExePath));
+        if (ReadSetting(platform, buffer, located.SettingsPath, kPreferences, p.key, kMissing, trouble ? trouble : &own)) {
+            setBox(p.box, StoredBox(platform, p, buffer.SettingValue, false, located.ExePath));
         } else {
             setBox(p.box, unread(p.box));
             read = false;

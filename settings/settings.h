@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "settings/save.h"
-#include "system/system.h"
 
 namespace settings {
 
@@ -50,7 +49,7 @@ struct Preference {
     // Where Windows has the last word on a stored "on" (the Run value and
     // its "disabled" mark): whether it does so for this executable. Null
     // where the file alone says it.
-    bool (*windowsAgrees)(sys::System& system, const std::u16string& exePath);
+    bool (*windowsAgrees)(sys::Registry& registry, sys::Files& files, const std::u16string& exePath);
 };
 // 0: icon in the taskbar, 1: run at start.
 constexpr size_t kPreferenceCount = 2;
@@ -87,7 +86,7 @@ enum class Purpose { Read, Save };
 // A save finds the user's own in use and the folder beside the executable
 // writable again: the user's own is carried back beside the executable,
 // which is the place from then on.
-std::u16string PlaceFile(sys::System& system, const std::u16string& besideExe, Purpose purpose);
+std::u16string PlaceFile(Platform platform, const std::u16string& besideExe, Purpose purpose);
 
 // Where this copy runs from and keeps its settings, as the locator finds
 // them afresh in each handler that needs them.
@@ -113,14 +112,14 @@ struct SettingBuffer {
 // (another program holds it) is waited for; false when it stayed so, and
 // then the buffer holds what the platform gave, the default: that is no
 // stored value, and the caller keeps what it has.
-bool ReadSetting(sys::System& system, SettingBuffer& buffer, const std::u16string& settingsPath, const char* section,
+bool ReadSetting(Platform platform, SettingBuffer& buffer, const std::u16string& settingsPath, const char* section,
                  const char* key, const char* defaultValue, FileTrouble* trouble = nullptr);
 // Stores the entries in the settings file (SaveEntries); one saved in the
 // user's own folder also records which executable put it there.
-bool StoreSettings(sys::System& system, const std::u16string& settingsPath, const std::vector<Entry>& entries,
+bool StoreSettings(Platform platform, const std::u16string& settingsPath, const std::vector<Entry>& entries,
                    FileTrouble* trouble = nullptr);
 // One value stored (StoreSettings); false when it could not be.
-bool WriteSetting(sys::System& system, const std::u16string& settingsPath, const char* section, const char* key,
+bool WriteSetting(Platform platform, const std::u16string& settingsPath, const char* section, const char* key,
                   const char* value, FileTrouble* trouble = nullptr);
 
 // Sets a preference box of the options window by index (kPreferencesTable)
@@ -144,19 +143,19 @@ struct Loaded {
 
 // The start-up load: first-run defaults or the stored preferences into
 // the boxes.
-Loaded LoadAtStartup(sys::System& system, SettingBuffer& buffer, const Location& located,
+Loaded LoadAtStartup(Platform platform, SettingBuffer& buffer, const Location& located,
                      const SetPreferenceBox& setBox, Preferences rows = kAllPreferences);
 
 // What a row's box shows of the value read: on only for "1" (or, at
 // start-up for a row that says so, for anything but "0"), and only where
 // Windows agrees.
-int StoredBox(sys::System& system, const Preference& row, const std::string& value, bool atStartup,
+int StoredBox(Platform platform, const Preference& row, const std::string& value, bool atStartup,
               const std::u16string& exePath);
 
 // "&Cancelar"'s reading: each row's box gets what is stored. A row whose
 // file cannot be read gets `unread(box)`, what the box held when last read.
 // False when some row could not be read.
-bool ReadStored(sys::System& system, SettingBuffer& buffer, const Location& located, const SetPreferenceBox& setBox,
+bool ReadStored(Platform platform, SettingBuffer& buffer, const Location& located, const SetPreferenceBox& setBox,
                 const std::function<int(int box)>& unread, Preferences rows = kAllPreferences,
                 FileTrouble* trouble = nullptr);
 

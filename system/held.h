@@ -1,20 +1,30 @@
-// Handles the program holds through sys::System (a process snapshot, a
-// registry key, a region not yet given to a window, a file), given back through it
-// when they go out of scope. Closing through the interface keeps the
-// release in its place among the calls, where the fake's log shows it.
+// Handles the program holds through a platform interface (a process
+// snapshot, a registry key, a region not yet given to a window, a file),
+// given back through it when they go out of scope. Closing through the
+// interface keeps the release in its place among the calls, where the
+// fake's log shows it. Each interface's header names its own holds.
 #pragma once
 
-#include "system/system.h"
+#include "system/records.h"
 
 namespace sys {
 
-// Close is the System call that gives the handle back.
+template <class Member>
+struct InterfaceOf;
+template <class Interface, class Result>
+struct InterfaceOf<Result (Interface::*)(Handle)> {
+    using Type = Interface;
+};
+
+// Close is the interface's call that gives the handle back.
 template <auto Close>
 class Held {
 public:
-    Held(System& system, Handle handle) : system_(system), handle_(handle) {}
+    using Owner = typename InterfaceOf<decltype(Close)>::Type;
+
+    Held(Owner& owner, Handle handle) : owner_(owner), handle_(handle) {}
     ~Held() {
-        if (Valid()) (system_.*Close)(handle_);
+        if (Valid()) (owner_.*Close)(handle_);
     }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
@@ -25,13 +35,8 @@ public:
     void Release() { handle_ = 0; }
 
 private:
-    System& system_;
+    Owner& owner_;
     Handle handle_;
 };
-
-using HeldKernelHandle = Held<&System::CloseHandle>;
-using HeldRegKey = Held<&System::CloseRegKey>;
-using HeldGdiObject = Held<&System::DeleteObject>;
-using HeldFile = Held<&System::CloseFile>;
 
 }  // namespace sys

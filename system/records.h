@@ -22,12 +22,21 @@ struct Point {
     int32_t y = 0;
 };
 
-// RECT: screen pixels; right and bottom lie just outside.
-struct Rect {
+// The four edges of a rectangle of whole pixels, as a RECT holds them, in
+// the desk's coordinates, where the primary monitor's top-left corner is
+// 0, 0; right and bottom lie just outside it. (A corner and a size are a
+// place: tk::Place in twips, PixelPlace in the Win32 backend.)
+struct PixelEdges {
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
+
+    constexpr bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+    constexpr bool operator==(const PixelEdges& o) const {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+    constexpr bool operator!=(const PixelEdges& o) const { return !(*this == o); }
 };
 
 // PROCESSENTRY32 (ANSI).

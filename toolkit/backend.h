@@ -104,7 +104,7 @@ public:
     // The work area of a monitor Screen listed: the desk without the
     // taskbar and other desktop toolbars docked on that monitor; its
     // bounds when the platform cannot tell.
-    virtual PixelRect WorkArea(const Monitor& monitor) = 0;
+    virtual sys::PixelEdges WorkArea(const Monitor& monitor) = 0;
     virtual FrameSize Frame(const Form& form) = 0;
     // Size of a caption drawn in the font (absent: the default font).
     virtual PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) = 0;

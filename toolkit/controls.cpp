@@ -13,7 +13,7 @@ namespace tk {
 // ---------------------------------------------------------------------------
 // Control
 
-Control::Control(Form& owner, ControlKind kind, std::string name, int index, Rect design)
+Control::Control(Form& owner, ControlKind kind, std::string name, int index, Place design)
     : bounds_(design), owner_(owner), kind_(kind), name_(std::move(name)), index_(index) {}
 
 Control::~Control() = default;
@@ -23,7 +23,7 @@ void Control::Changed(Prop prop) {
 }
 
 void Control::Move(Twips left, Twips top, Twips width, Twips height) {
-    bounds_ = Rect{left, top, width, height};
+    bounds_ = Place{left, top, width, height};
     Changed(Prop::Bounds);
 }
 
@@ -88,7 +88,7 @@ char AccessKeyOf(const std::string& caption) {
 // ---------------------------------------------------------------------------
 // CommandButton
 
-CommandButton::CommandButton(Form& owner, std::string name, int index, Rect design)
+CommandButton::CommandButton(Form& owner, std::string name, int index, Place design)
     : Control(owner, ControlKind::CommandButton, std::move(name), index, design) {}
 
 CommandButton& CommandButton::SetCaption(std::string caption) {
@@ -120,7 +120,7 @@ bool CommandButton::Press(char accessKey) {
 // ---------------------------------------------------------------------------
 // CheckBox
 
-CheckBox::CheckBox(Form& owner, std::string name, int index, Rect design)
+CheckBox::CheckBox(Form& owner, std::string name, int index, Place design)
     : Control(owner, ControlKind::CheckBox, std::move(name), index, design) {}
 
 CheckBox& CheckBox::SetCaption(std::string caption) {
@@ -145,7 +145,7 @@ bool CheckBox::Press(char accessKey) {
 // ---------------------------------------------------------------------------
 // Label
 
-Label::Label(Form& owner, std::string name, int index, Rect design)
+Label::Label(Form& owner, std::string name, int index, Place design)
     : Control(owner, ControlKind::Label, std::move(name), index, design) {}
 
 Label& Label::SetCaption(std::string caption) {
@@ -172,7 +172,7 @@ void Label::FitToCaption() {
 // ---------------------------------------------------------------------------
 // TextBox
 
-TextBox::TextBox(Form& owner, std::string name, int index, Rect design)
+TextBox::TextBox(Form& owner, std::string name, int index, Place design)
     : Control(owner, ControlKind::TextBox, std::move(name), index, design) {}
 
 TextBox& TextBox::SetText(const std::string& text) {
@@ -229,7 +229,7 @@ void TextBox::UserEdited(const std::string& text) {
 // ---------------------------------------------------------------------------
 // ListBox
 
-ListBox::ListBox(Form& owner, std::string name, int index, Rect design)
+ListBox::ListBox(Form& owner, std::string name, int index, Place design)
     : Control(owner, ControlKind::ListBox, std::move(name), index, design) {}
 
 bool ListBox::AddItem(const std::string& text) {
@@ -248,7 +248,7 @@ void ListBox::RemoveFirst(int32_t count) {
 // ---------------------------------------------------------------------------
 // PictureBox
 
-PictureBox::PictureBox(Form& owner, std::string name, int index, Rect design)
+PictureBox::PictureBox(Form& owner, std::string name, int index, Place design)
     : Control(owner, ControlKind::PictureBox, std::move(name), index, design) {}
 
 void PictureBox::RaiseMouseMove(int16_t button, int16_t shift, int32_t xPixels, int32_t yPixels) {

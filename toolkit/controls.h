@@ -18,7 +18,7 @@ class Form;
 
 class Control {
 public:
-    Control(Form& owner, ControlKind kind, std::string name, int index, Rect design);
+    Control(Form& owner, ControlKind kind, std::string name, int index, Place design);
     virtual ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -32,7 +32,7 @@ public:
     Twips Top() const { return bounds_.top; }
     Twips Width() const { return bounds_.width; }
     Twips Height() const { return bounds_.height; }
-    const Rect& Bounds() const { return bounds_; }
+    const Place& Bounds() const { return bounds_; }
     void Move(Twips left, Twips top, Twips width, Twips height);
 
     bool Visible() const { return visible_; }
@@ -62,7 +62,7 @@ public:
 
 protected:
     void Changed(Prop prop);
-    Rect bounds_;
+    Place bounds_;
 
 private:
     Form& owner_;
@@ -83,7 +83,7 @@ char AccessKeyOf(const std::string& caption);
 
 class CommandButton : public Control {
 public:
-    CommandButton(Form& owner, std::string name, int index, Rect design);
+    CommandButton(Form& owner, std::string name, int index, Place design);
 
     const std::string& Caption() const { return caption_; }
     CommandButton& SetCaption(std::string caption);
@@ -106,7 +106,7 @@ private:
 
 class CheckBox : public Control {
 public:
-    CheckBox(Form& owner, std::string name, int index, Rect design);
+    CheckBox(Form& owner, std::string name, int index, Place design);
 
     const std::string& Caption() const { return caption_; }
     CheckBox& SetCaption(std::string caption);
@@ -123,7 +123,7 @@ private:
 
 class Label : public Control {
 public:
-    Label(Form& owner, std::string name, int index, Rect design);
+    Label(Form& owner, std::string name, int index, Place design);
     bool Focusable() const override { return false; }
 
     const std::string& Caption() const { return caption_; }
@@ -141,7 +141,7 @@ private:
 
 class TextBox : public Control {
 public:
-    TextBox(Form& owner, std::string name, int index, Rect design);
+    TextBox(Form& owner, std::string name, int index, Place design);
 
     const std::string& Text() const { return text_; }
     // An assigned text stays only up to its first NUL; the selection
@@ -178,7 +178,7 @@ public:
     // Counts and indexes are 16-bit signed.
     static constexpr int32_t kMaxItems = 32767;
 
-    ListBox(Form& owner, std::string name, int index, Rect design);
+    ListBox(Form& owner, std::string name, int index, Place design);
 
     // Appends the text up to its first NUL; false when the list is full.
     bool AddItem(const std::string& text);
@@ -194,7 +194,7 @@ private:
 
 class PictureBox : public Control {
 public:
-    PictureBox(Form& owner, std::string name, int index, Rect design);
+    PictureBox(Form& owner, std::string name, int index, Place design);
     bool Focusable() const override { return false; }
 
     // The pointer moved over the box, or the platform sent it a mouse

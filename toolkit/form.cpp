@@ -61,27 +61,27 @@ void Form::DropPeers() {
 }
 
 template <class T>
-T& Form::Add(std::string name, Rect place, int index) {
+T& Form::Add(std::string name, Place place, int index) {
     auto control = std::make_unique<T>(*this, std::move(name), index, place);
     T& ref = *control;
     controls_.push_back(std::move(control));
     return ref;
 }
 
-CommandButton& Form::AddCommandButton(std::string name, Rect place, int index) {
+CommandButton& Form::AddCommandButton(std::string name, Place place, int index) {
     return Add<CommandButton>(std::move(name), place, index);
 }
-CheckBox& Form::AddCheckBox(std::string name, Rect place, int index) {
+CheckBox& Form::AddCheckBox(std::string name, Place place, int index) {
     return Add<CheckBox>(std::move(name), place, index);
 }
-Label& Form::AddLabel(std::string name, Rect place, int index) { return Add<Label>(std::move(name), place, index); }
-TextBox& Form::AddTextBox(std::string name, Rect place, int index) {
+Label& Form::AddLabel(std::string name, Place place, int index) { return Add<Label>(std::move(name), place, index); }
+TextBox& Form::AddTextBox(std::string name, Place place, int index) {
     return Add<TextBox>(std::move(name), place, index);
 }
-ListBox& Form::AddListBox(std::string name, Rect place, int index) {
+ListBox& Form::AddListBox(std::string name, Place place, int index) {
     return Add<ListBox>(std::move(name), place, index);
 }
-PictureBox& Form::AddPictureBox(std::string name, Rect place, int index) {
+PictureBox& Form::AddPictureBox(std::string name, Place place, int index) {
     return Add<PictureBox>(std::move(name), place, index);
 }
 
@@ -118,7 +118,7 @@ void Form::LoadForm(FormSlotBase* slot) {
         // Shown without an owner, so centred on the screen.
         int32_t outerW = clientW + frame.left + frame.right;
         int32_t outerH = clientH + frame.top + frame.bottom;
-        PixelRect primary = backend.Screen().Primary();
+        sys::PixelEdges primary = backend.Screen().Primary();
         bounds_.left = PixelsToTwips(primary.left + (primary.right - primary.left - outerW) / 2, tx);
         bounds_.top = PixelsToTwips(primary.top + (primary.bottom - primary.top - outerH) / 2, ty);
     }
@@ -164,7 +164,7 @@ void Form::Move(Twips left, Twips top, Twips width, Twips height) {
     // computed from them matches the window on the screen.
     float tx = runtime_.TwipsPerPixelX();
     float ty = runtime_.TwipsPerPixelY();
-    bounds_ = Rect{PixelsToTwips(TwipsToPixels(left, tx), tx), PixelsToTwips(TwipsToPixels(top, ty), ty),
+    bounds_ = Place{PixelsToTwips(TwipsToPixels(left, tx), tx), PixelsToTwips(TwipsToPixels(top, ty), ty),
                    PixelsToTwips(TwipsToPixels(width, tx), tx), PixelsToTwips(TwipsToPixels(height, ty), ty)};
     NoteChange();
     if (peer_) peer_->Sync(Prop::Bounds);

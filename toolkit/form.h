@@ -92,7 +92,7 @@ public:
     StartUpPosition startUpPosition = StartUpPosition::Manual;
     int iconId = 0;  // resource id; 0 for none
     std::optional<Color> backColor;
-    Rect design;  // left, top, and the client size
+    Place design;  // left, top, and the client size
 
     // --- run time
     Twips Left() const { return bounds_.left; }
@@ -174,24 +174,24 @@ public:
     void RealizeControl(Control& control);
 
 protected:
-    CommandButton& AddCommandButton(std::string name, Rect place, int index = -1);
-    CheckBox& AddCheckBox(std::string name, Rect place, int index = -1);
-    Label& AddLabel(std::string name, Rect place, int index = -1);
-    TextBox& AddTextBox(std::string name, Rect place, int index = -1);
-    ListBox& AddListBox(std::string name, Rect place, int index = -1);
-    PictureBox& AddPictureBox(std::string name, Rect place, int index = -1);
+    CommandButton& AddCommandButton(std::string name, Place place, int index = -1);
+    CheckBox& AddCheckBox(std::string name, Place place, int index = -1);
+    Label& AddLabel(std::string name, Place place, int index = -1);
+    TextBox& AddTextBox(std::string name, Place place, int index = -1);
+    ListBox& AddListBox(std::string name, Place place, int index = -1);
+    PictureBox& AddPictureBox(std::string name, Place place, int index = -1);
     Timer& AddTimer(std::string name, uint32_t intervalMs, bool enabled);
     Menu& AddMenu(std::string name, std::string caption, bool visible);
 
 private:
     template <class T>
-    T& Add(std::string name, Rect place, int index);
+    T& Add(std::string name, Place place, int index);
     void Destroy();
     void DropPeers();
 
     Runtime& runtime_;
     std::string name_;
-    Rect bounds_;
+    Place bounds_;
     bool visible_ = false;
     bool active_ = false;
     uint64_t changes_ = 0;

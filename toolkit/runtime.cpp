@@ -8,8 +8,8 @@ namespace tk {
 // ---------------------------------------------------------------------------
 // The screen
 
-PixelRect ScreenMetrics::Primary() const {
-    if (monitors.empty()) return PixelRect{0, 0, 1024, 768};
+sys::PixelEdges ScreenMetrics::Primary() const {
+    if (monitors.empty()) return sys::PixelEdges{0, 0, 1024, 768};
     for (const Monitor& m : monitors) {
         if (m.bounds.left == 0 && m.bounds.top == 0) return m.bounds;
     }
@@ -28,7 +28,7 @@ ScreenMetrics Runtime::Screen() const {
     return *screen_;
 }
 
-PixelRect Runtime::WorkArea(const Monitor& monitor) const {
+sys::PixelEdges Runtime::WorkArea(const Monitor& monitor) const {
     // Asked again only for another monitor, or once the platform told of a
     // change: under Wine each question is a round trip to its server.
     if (!workArea_ || workArea_->monitor != monitor) workArea_ = KnownWorkArea{monitor, backend_.WorkArea(monitor)};

@@ -41,7 +41,7 @@ public:
     // other desktop toolbars docked on it). Asked of the platform once and
     // kept until another monitor is asked about or the platform tells of a
     // new work area (WorkAreaChanged).
-    PixelRect WorkArea(const Monitor& monitor) const;
+    sys::PixelEdges WorkArea(const Monitor& monitor) const;
     // The platform told that the work area may have changed.
     void WorkAreaChanged() { workArea_.reset(); }
     float TwipsPerPixelX() const;
@@ -81,7 +81,7 @@ private:
     mutable std::optional<ScreenMetrics> screen_;  // this event's reading
     struct KnownWorkArea {
         Monitor monitor;
-        PixelRect work;
+        sys::PixelEdges work;
     };
     mutable std::optional<KnownWorkArea> workArea_;  // of the monitor asked last
     bool taskVisible_ = true;

@@ -45,8 +45,9 @@ struct Font {
     int charset = 0;
 };
 
-// A place and size in twips, in the owner's client coordinates.
-struct Rect {
+// A place in twips, in the owner's client coordinates: the top-left
+// corner and the size (where sys::PixelEdges holds four edges).
+struct Place {
     Twips left = 0;
     Twips top = 0;
     Twips width = 0;
@@ -69,26 +70,9 @@ enum class IconSize { Large, Small };
 constexpr int kMbOkOnly = 0;
 constexpr int kIdOk = 1;
 
-// The screen as a backend reads it: its size in pixels and its
-// twips-per-pixel factors.
-// A rectangle of whole pixels in the desk's coordinates, where the primary
-// monitor's top-left corner is 0, 0; right and bottom lie just outside it.
-struct PixelRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-
-    constexpr bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
-    constexpr bool operator==(const PixelRect& o) const {
-        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
-    }
-    constexpr bool operator!=(const PixelRect& o) const { return !(*this == o); }
-};
-
 // A monitor as the platform lists it.
 struct Monitor {
-    PixelRect bounds;
+    sys::PixelEdges bounds;
     uint64_t id = 0;  // the platform's handle, for asking its work area
     constexpr bool operator==(const Monitor& o) const { return bounds == o.bounds && id == o.id; }
     constexpr bool operator!=(const Monitor& o) const { return !(*this == o); }
@@ -103,13 +87,13 @@ struct Broadcast {
 // The monitors and the twips-per-pixel factors. The factors are the
 // system's, the same on every monitor.
 struct ScreenMetrics {
-    std::vector<Monitor> monitors{Monitor{PixelRect{0, 0, 1024, 768}, 0}};
+    std::vector<Monitor> monitors{Monitor{sys::PixelEdges{0, 0, 1024, 768}, 0}};
     float twipsPerPixelX = 15;
     float twipsPerPixelY = 15;
 
     // The primary monitor (its top-left corner is the desk's 0, 0), where
     // a window without an owner is centred; the first listed when none is.
-    PixelRect Primary() const;
+    sys::PixelEdges Primary() const;
 };
 
 }  // namespace tk

@@ -42,8 +42,8 @@ int32_t MouseMessage(float x, float twipsPerPixelX) {
     return tk::ToInt32(static_cast<double>(x) / static_cast<double>(twipsPerPixelX));
 }
 
-Icon::Icon(sys::System& system, HandleGetter window, HandleGetter picture)
-    : system_(system), window_(std::move(window)), picture_(std::move(picture)) {}
+Icon::Icon(sys::Windows& windows, HandleGetter window, HandleGetter picture)
+    : windows_(windows), window_(std::move(window)), picture_(std::move(picture)) {}
 
 void Icon::UseRetryTimer(tk::Timer& timer) {
     retryTimer_ = &timer;
@@ -59,7 +59,7 @@ void Icon::Put(TrayIconData& record) {
     record.hIcon = picture_();
     record.szTip = tk::FixedString(std::string(kTip) + '\0', TrayIconData::kTipLength);
     sys::NotifyIconDataA data = record.ToRecord();
-    if (system_.ShellNotifyIcon(sys::kNimAdd, &data)) {
+    if (windows_.ShellNotifyIcon(sys::kNimAdd, &data)) {
         present_ = true;
         StopRetrying();
         if (welcomePending_) Welcome();
@@ -81,7 +81,7 @@ void Icon::Retry() {
     // An add that timed out may have landed: a modify finds it, and only
     // otherwise is it added, so that there is never a second icon.
     sys::NotifyIconDataA data = pending_;
-    if (system_.ShellNotifyIcon(sys::kNimModify, &data) || system_.ShellNotifyIcon(sys::kNimAdd, &data)) {
+    if (windows_.ShellNotifyIcon(sys::kNimModify, &data) || windows_.ShellNotifyIcon(sys::kNimAdd, &data)) {
         present_ = true;
         StopRetrying();
         if (welcomePending_) Welcome();
@@ -101,7 +101,7 @@ void Icon::Add(TrayIconData& record, tk::Form& adder) {
     // message is let in only once asked for, so before the first add.
     if (!hearsTaskbar_) {
         tk::Broadcast created = adder.GetRuntime().TaskbarCreatedBroadcast();
-        hearsTaskbar_ = system_.AllowMessageThroughFilter(created.window, created.message);
+        hearsTaskbar_ = windows_.AllowMessageThroughFilter(created.window, created.message);
     }
     Put(record);
     shown = true;
@@ -117,7 +117,7 @@ void Icon::Remove(TrayIconData& record) {
     record.hWnd = window_();
     record.uID = kIconId;
     sys::NotifyIconDataA data = record.ToRecord();
-    system_.ShellNotifyIcon(sys::kNimDelete, &data);
+    windows_.ShellNotifyIcon(sys::kNimDelete, &data);
     shown = false;
 }
 
@@ -142,7 +142,7 @@ void Icon::Welcome() {
     title.copy(data.szInfoTitle, std::size(data.szInfoTitle) - 1);
     data.uTimeout = kWelcomeTimeoutMs;
     data.dwInfoFlags = sys::kNiifInfo | sys::kNiifRespectQuietTime;
-    system_.ShellNotifyIconV2(sys::kNimModify, &data);
+    windows_.ShellNotifyIconV2(sys::kNimModify, &data);
 }
 
 void Icon::OnTaskbarCreated(TrayIconData& record) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "system/system.h"
+#include "system/windows_shell.h"
 #include "tray/tray_icon_data.h"
 
 namespace tk {
@@ -55,7 +55,7 @@ class Icon {
 public:
     using HandleGetter = std::function<sys::Handle()>;
 
-    Icon(sys::System& system, HandleGetter window, HandleGetter picture);
+    Icon(sys::Windows& windows, HandleGetter window, HandleGetter picture);
 
     // The timer that tries a failed add again (one of the panel's, which
     // lives as long as the program); disabled, it is armed by a failed add.
@@ -88,7 +88,7 @@ private:
     void StopRetrying();
     void Welcome();
 
-    sys::System& system_;
+    sys::Windows& windows_;
     HandleGetter window_;
     HandleGetter picture_;
     bool hearsTaskbar_ = false;

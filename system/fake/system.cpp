@@ -803,7 +803,7 @@ uint32_t FakeSystem::WindowStyle(Handle window) {
     return it == windows.end() ? 0 : it->second.style;
 }
 
-bool FakeSystem::WindowRect(Handle window, Rect* rect) {
+bool FakeSystem::WindowRect(Handle window, PixelEdges* rect) {
     questions.push_back("GetWindowRect(" + Hex(window) + ")");
     auto it = windows.find(window);
     if (it == windows.end()) return false;
@@ -841,17 +841,6 @@ int16_t FakeSystem::AsyncKeyState(int32_t key) {
     return keysDown.count(key) ? static_cast<int16_t>(0x8000) : 0;
 }
 
-void FakeSystem::CarryTo(FakeSystem& next) const {
-    next.files = files;
-    next.registry = registry;
-    next.readOnlyFiles = readOnlyFiles;
-    next.readOnlyFolders = readOnlyFolders;
-    next.heldUntil = heldUntil;
-    next.ownPath = ownPath;
-    next.folders = folders;
-    next.fileTimes = fileTimes;
-    next.writeClock = writeClock;
-    next.immutableFolders = immutableFolders;
-}
+void FakeSystem::CarryTo(FakeSystem& next) const { static_cast<FakeMachine&>(next) = *this; }
 
 }  // namespace sys

@@ -16,50 +16,19 @@
 
 namespace sys {
 
-class FakeSystem : public System {
-public:
-    FakeSystem();
-
-    // --- System
-    bool GetCursorPos(Point* point) override;
-    bool BringWindowToTop(Handle window) override;
-    int32_t SetWindowRgn(Handle window, Handle region, int32_t redraw) override;
-    Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-    bool DeleteObject(Handle object) override;
-    uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
-                           Handle callbackWindow) override;
-    Handle CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
-    bool FirstProcess(Handle snapshot, ProcessEntry32* entry) override;
-    bool NextProcess(Handle snapshot, ProcessEntry32* entry) override;
-    bool CloseHandle(Handle handle) override;
-    uint32_t ReadIniString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                           uint32_t size, const char16_t* file) override;
-    bool WriteIniString(const char* section, const char* key, const char* value,
-                        const char16_t* file) override;
-    bool ComputerName(char* buffer, uint32_t* size) override;
-    bool UserName(char* buffer, uint32_t* size) override;
-    long CreateRegKey(Handle root, const char* subKey, Handle* result) override;
-    long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
-                     uint32_t dataBytes) override;
-    long DeleteRegValue(Handle key, const char* valueName) override;
-    long QueryRegValue(Handle key, const char* valueName) override;
-    long CloseRegKey(Handle key) override;
-    long OpenRegKey(Handle root, const char* subKey, bool write, bool nativeView, Handle* result) override;
-    long ReadRegString(Handle key, const char* valueName, std::u16string* data) override;
-    long ReadRegBytes(Handle key, const char* valueName, std::string* bytes) override;
-    bool OnWow64() override;
-    bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
-    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;
-    Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
-    bool ProcessSession(uint32_t processId, uint32_t* session) override;
-    uint32_t CurrentProcessId() override;
-    void RestrictLibrarySearch() override;
-    void Sleep(uint32_t milliseconds) override;
-    bool AllowMessageThroughFilter(Handle window, uint32_t message) override;
-    uint32_t TimeBeginPeriod(uint32_t milliseconds) override;
-    uint32_t TimeEndPeriod(uint32_t milliseconds) override;
-
-    // --- named mutexes, as the platform keeps them: a name exists while
+// The machine as it outlives a process: what a next start of the program
+// finds as the last run left it (the disk, other programs' holds and
+// mutexes, the registry, the user and the executable's place). Carried
+// whole from one FakeSystem to the next, so that nothing of it is left
+// behind by hand.
+struct FakeMachine {
+    // --- the executable's place, the user and the user's folders
+    std::string ownPath = "C:\\Program Files\\Talvora\\talvo.exe";
+    std::string userName = "usuario";
+    std::string computerName = "EQUIPO";
+    std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
+    std::string userProfile = "C:\\Users\\usuario";
+    // --- other processes' named mutexes, as the platform keeps them: a name exists while
     // any process holds a handle to it. Tests set what other processes
     // hold; the fake adds the handles of this one.
     std::set<std::string> mutexesElsewhere;
@@ -70,79 +39,14 @@ public:
     // as before Terminal Services: such names then fail as a path that is
     // not found.
     bool globalNamespace = true;
-    // Names this process holds handles to, one entry per handle.
-    std::multiset<std::string> MutexesHeld() const;
-    // Own path and settings file in UTF-16.
-    std::u16string OwnExecutablePath() override;
-    std::u16string LowercasePath(const std::u16string& path) override;
-    std::u16string LocalAppDataFolder() override;
-    Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
-    bool CloseFile(Handle file) override;
-    uint32_t ReplaceRefusal(const char16_t* path, bool byTrial) override;
-    bool FileWriteTime(const char16_t* path, uint64_t* time) override;
-    bool MakeDirectory(const char16_t* path) override;
-    bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
-    Handle WindowAtPoint(Point at) override;
-    Handle RootWindow(Handle window) override;
-    Handle WindowBelow(Handle window) override;
-    uint32_t WindowStyle(Handle window) override;
-    uint32_t WindowExStyle(Handle window) override;
-    bool WindowCloaked(Handle window) override;
-    bool WindowRect(Handle window, Rect* rect) override;
-    uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
-    Handle ShellWindow() override;
-    Handle DesktopWindow() override;
-    bool UserNotificationState(uint32_t* state) override;
-    int16_t AsyncKeyState(int32_t key) override;
-    Handle CreateNewFile(const char16_t* path, uint32_t* error) override;
-    bool WriteToFile(Handle file, const std::string& bytes) override;
-    bool ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) override;
-    bool FlushFile(const char16_t* path) override;
-    bool MoveFileOver(const char16_t* from, const char16_t* to, uint32_t* error) override;
-    bool RemoveFile(const char16_t* path) override;
-    uint32_t FileAttributes(const char16_t* path) override;
-    std::vector<FoundFile> FindFiles(const char16_t* pattern) override;
-    bool RemoveIfUnused(const char16_t* path) override;
-    uint64_t SystemTimeNow() override;
-    uint32_t TickCount() override;
-    std::u16string UserProfileFolder() override;
-
-    // The machine as a run left it, for the next start: what lasts beyond
-    // a process (files, folders, their times and holders, the registry).
-    void CarryTo(FakeSystem& next) const;
-
-    // --- what tests set
-    Point cursor;
-    bool cursorFails = false;
-    // SetWindowRgn refuses the region, which then stays the caller's.
-    bool regionFails = false;
-    uint32_t mciResult = 0;
-    // Each snapshot lists these entries; with snapshotFails the snapshot
-    // call fails (kInvalidHandle).
-    std::vector<std::string> processes;
-    bool snapshotFails = false;
-    // Entry i of `processes` has the process id 1000 + i and runs in session
-    // sessions[i] (this process's session where the vector is shorter).
-    // This process has its own id; with sessionsKnown false the platform
-    // cannot tell any session, and a session of 0xFFFFFFFF is a process the
-    // platform will not tell about (another user's).
-    std::vector<uint32_t> sessions;
-    uint32_t session = 1;
-    uint32_t ownProcessId = 4;
-    bool sessionsKnown = true;
-    std::string ownPath = "C:\\Program Files\\Talvora\\talvo.exe";
-    std::string userName = "usuario";
-    std::string computerName = "EQUIPO";
-    bool trayAvailable = true;
-    // A shell not ready yet (at logon): the next adds are refused.
-    int addsRefused = 0;
-    // A shell too busy to answer in time: the next adds land all the same,
-    // and report a failure.
-    int addsTimingOut = 0;
+    // --- the registry
     // Roots whose keys cannot be created or written.
     std::set<Handle> readOnlyRoots;
     // This 32-bit program on 64-bit Windows.
     bool wow64 = false;
+    // Registry values: "ROOT\\subkey\\name" -> data bytes.
+    std::map<std::string, std::string> registry;
+    // --- the disk, and other programs' holds on its files
     // Files by their path as given, in UTF-8 (the null file name is
     // "win.ini").
     std::map<std::string, std::string> files;
@@ -184,13 +88,133 @@ public:
     // here. Each write stamps the time of the fake's write clock.
     std::map<std::string, uint64_t> fileTimes;
     uint64_t writeClock = 100;
-    std::string localAppData = "C:\\Users\\usuario\\AppData\\Local";
-    std::string userProfile = "C:\\Users\\usuario";
+    // The longest path the platform's file calls take, in UTF-16 units.
+    size_t maxPath = 259;
+    // Folders made by MakeDirectory.
+    std::set<std::string> folders;
+};
+
+class FakeSystem : public System, public FakeMachine {
+public:
+    FakeSystem();
+
+    // --- Files
+    uint32_t ReadIniString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                           uint32_t size, const char16_t* file) override;
+    bool WriteIniString(const char* section, const char* key, const char* value, const char16_t* file) override;
+    std::u16string OwnExecutablePath() override;
+    std::u16string LowercasePath(const std::u16string& path) override;
+    std::u16string LocalAppDataFolder() override;
+    std::u16string UserProfileFolder() override;
+    Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
+    bool CloseFile(Handle file) override;
+    uint32_t ReplaceRefusal(const char16_t* path, bool byTrial) override;
+    bool FileWriteTime(const char16_t* path, uint64_t* time) override;
+    bool MakeDirectory(const char16_t* path) override;
+    bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
+    Handle CreateNewFile(const char16_t* path, uint32_t* error) override;
+    bool WriteToFile(Handle file, const std::string& bytes) override;
+    bool ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) override;
+    bool FlushFile(const char16_t* path) override;
+    bool MoveFileOver(const char16_t* from, const char16_t* to, uint32_t* error) override;
+    bool RemoveFile(const char16_t* path) override;
+    uint32_t FileAttributes(const char16_t* path) override;
+    std::vector<FoundFile> FindFiles(const char16_t* pattern) override;
+    bool RemoveIfUnused(const char16_t* path) override;
+
+    // --- Windows
+    bool GetCursorPos(Point* point) override;
+    bool BringWindowToTop(Handle window) override;
+    int32_t SetWindowRgn(Handle window, Handle region, int32_t redraw) override;
+    Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    bool DeleteObject(Handle object) override;
+    bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
+    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;
+    bool AllowMessageThroughFilter(Handle window, uint32_t message) override;
+    Handle WindowAtPoint(Point at) override;
+    Handle RootWindow(Handle window) override;
+    Handle WindowBelow(Handle window) override;
+    uint32_t WindowStyle(Handle window) override;
+    uint32_t WindowExStyle(Handle window) override;
+    bool WindowCloaked(Handle window) override;
+    bool WindowRect(Handle window, PixelEdges* rect) override;
+    uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
+    Handle ShellWindow() override;
+    Handle DesktopWindow() override;
+    bool UserNotificationState(uint32_t* state) override;
+    int16_t AsyncKeyState(int32_t key) override;
+
+    // --- Registry
+    long CreateRegKey(Handle root, const char* subKey, Handle* result) override;
+    long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
+                     uint32_t dataBytes) override;
+    long DeleteRegValue(Handle key, const char* valueName) override;
+    long QueryRegValue(Handle key, const char* valueName) override;
+    long CloseRegKey(Handle key) override;
+    long OpenRegKey(Handle root, const char* subKey, bool write, bool nativeView, Handle* result) override;
+    long ReadRegString(Handle key, const char* valueName, std::u16string* data) override;
+    long ReadRegBytes(Handle key, const char* valueName, std::string* bytes) override;
+    bool OnWow64() override;
+
+    // --- Processes
+    Handle CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
+    bool FirstProcess(Handle snapshot, ProcessEntry32* entry) override;
+    bool NextProcess(Handle snapshot, ProcessEntry32* entry) override;
+    bool CloseHandle(Handle handle) override;
+    Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
+    bool ProcessSession(uint32_t processId, uint32_t* session) override;
+    uint32_t CurrentProcessId() override;
+    void RestrictLibrarySearch() override;
+    bool ComputerName(char* buffer, uint32_t* size) override;
+    bool UserName(char* buffer, uint32_t* size) override;
+
+    // --- Clock
+    void Sleep(uint32_t milliseconds) override;
+    uint32_t TickCount() override;
+    uint64_t SystemTimeNow() override;
+    uint32_t TimeBeginPeriod(uint32_t milliseconds) override;
+    uint32_t TimeEndPeriod(uint32_t milliseconds) override;
+
+    // --- Mci
+    uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
+                           Handle callbackWindow) override;
+
+    // Names this process holds handles to, one entry per handle.
+    std::multiset<std::string> MutexesHeld() const;
+
+    // The machine as a run left it, for the next start: all of
+    // FakeMachine, whole.
+    void CarryTo(FakeSystem& next) const;
+
+    // --- what tests set
+    Point cursor;
+    bool cursorFails = false;
+    // SetWindowRgn refuses the region, which then stays the caller's.
+    bool regionFails = false;
+    uint32_t mciResult = 0;
+    // Each snapshot lists these entries; with snapshotFails the snapshot
+    // call fails (kInvalidHandle).
+    std::vector<std::string> processes;
+    bool snapshotFails = false;
+    // Entry i of `processes` has the process id 1000 + i and runs in session
+    // sessions[i] (this process's session where the vector is shorter).
+    // This process has its own id; with sessionsKnown false the platform
+    // cannot tell any session, and a session of 0xFFFFFFFF is a process the
+    // platform will not tell about (another user's).
+    std::vector<uint32_t> sessions;
+    uint32_t session = 1;
+    uint32_t ownProcessId = 4;
+    bool sessionsKnown = true;
+    bool trayAvailable = true;
+    // A shell not ready yet (at logon): the next adds are refused.
+    int addsRefused = 0;
+    // A shell too busy to answer in time: the next adds land all the same,
+    // and report a failure.
+    int addsTimingOut = 0;
+
     // What GetTickCount and GetSystemTimeAsFileTime give.
     uint32_t tickCount = 0;
     uint64_t timeNow = 0;
-    // The longest path the platform's file calls take, in UTF-16 units.
-    size_t maxPath = 259;
 
     // Other programs' windows as the platform describes them, the one in
     // the foreground (0: none), the shell's desktop window and the desktop.
@@ -199,7 +223,7 @@ public:
     // the first shown one there that is not both layered and click-through
     // (a cloaked one too: nothing says Windows passes over it).
     struct Window {
-        Rect rect;
+        PixelEdges rect;
         uint32_t style = 0;
         std::string className;
         uint32_t exStyle = 0;
@@ -224,9 +248,6 @@ public:
     // --- what tests read
     std::vector<std::string> log;
     uint32_t sleptMs = 0;
-    std::set<std::string> folders;  // made by MakeDirectory
-    // Registry values: "ROOT\\subkey\\name" -> data bytes.
-    std::map<std::string, std::string> registry;
     // Messages let through the filter: (window, message).
     std::set<std::pair<Handle, uint32_t>> allowedMessages;
     // Timer periods held: period -> holds not given back.

@@ -541,10 +541,10 @@ bool Win32System::WindowCloaked(Handle window) {
     return cloaked != 0;
 }
 
-bool Win32System::WindowRect(Handle window, Rect* rect) {
+bool Win32System::WindowRect(Handle window, PixelEdges* rect) {
     RECT r{};
     if (!::GetWindowRect(As<HWND>(window), &r)) return false;
-    *rect = Rect{r.left, r.top, r.right, r.bottom};
+    *rect = PixelEdges{r.left, r.top, r.right, r.bottom};
     return true;
 }
 

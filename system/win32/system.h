@@ -1,4 +1,5 @@
-// Win32System: sys::System over the real Win32 functions, one call each.
+// Win32System: all six platform interfaces (sys::System) over the real
+// Win32 functions, one call each.
 //
 // Implements:
 //   user32    GetCursorPos, BringWindowToTop, SetWindowRgn
@@ -51,29 +52,53 @@ namespace sys {
 
 class Win32System : public System {
 public:
+    // --- Files
+    uint32_t ReadIniString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                           uint32_t size, const char16_t* file) override;
+    bool WriteIniString(const char* section, const char* key, const char* value, const char16_t* file) override;
+    std::u16string OwnExecutablePath() override;
+    std::u16string LowercasePath(const std::u16string& path) override;
+    std::u16string LocalAppDataFolder() override;
+    std::u16string UserProfileFolder() override;
+    Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
+    bool CloseFile(Handle file) override;
+    uint32_t ReplaceRefusal(const char16_t* path, bool byTrial) override;
+    bool FileWriteTime(const char16_t* path, uint64_t* time) override;
+    bool MakeDirectory(const char16_t* path) override;
+    bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
+    Handle CreateNewFile(const char16_t* path, uint32_t* error) override;
+    bool WriteToFile(Handle file, const std::string& bytes) override;
+    bool ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) override;
+    bool FlushFile(const char16_t* path) override;
+    bool MoveFileOver(const char16_t* from, const char16_t* to, uint32_t* error) override;
+    bool RemoveFile(const char16_t* path) override;
+    uint32_t FileAttributes(const char16_t* path) override;
+    std::vector<FoundFile> FindFiles(const char16_t* pattern) override;
+    bool RemoveIfUnused(const char16_t* path) override;
+
+    // --- Windows
     bool GetCursorPos(Point* point) override;
     bool BringWindowToTop(Handle window) override;
     int32_t SetWindowRgn(Handle window, Handle region, int32_t redraw) override;
-
     Handle CreateEllipticRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     bool DeleteObject(Handle object) override;
+    bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
+    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;
+    bool AllowMessageThroughFilter(Handle window, uint32_t message) override;
+    Handle WindowAtPoint(Point at) override;
+    Handle RootWindow(Handle window) override;
+    Handle WindowBelow(Handle window) override;
+    uint32_t WindowStyle(Handle window) override;
+    uint32_t WindowExStyle(Handle window) override;
+    bool WindowCloaked(Handle window) override;
+    bool WindowRect(Handle window, PixelEdges* rect) override;
+    uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
+    Handle ShellWindow() override;
+    Handle DesktopWindow() override;
+    bool UserNotificationState(uint32_t* state) override;
+    int16_t AsyncKeyState(int32_t key) override;
 
-    uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
-                           Handle callbackWindow) override;
-
-    Handle CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
-    bool FirstProcess(Handle snapshot, ProcessEntry32* entry) override;
-    bool NextProcess(Handle snapshot, ProcessEntry32* entry) override;
-    bool CloseHandle(Handle handle) override;
-
-    uint32_t ReadIniString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                           uint32_t size, const char16_t* file) override;
-    bool WriteIniString(const char* section, const char* key, const char* value,
-                        const char16_t* file) override;
-
-    bool ComputerName(char* buffer, uint32_t* size) override;
-    bool UserName(char* buffer, uint32_t* size) override;
-
+    // --- Registry
     long CreateRegKey(Handle root, const char* subKey, Handle* result) override;
     long SetRegValue(Handle key, const char* valueName, uint32_t type, const char16_t* data,
                      uint32_t dataBytes) override;
@@ -85,51 +110,28 @@ public:
     long ReadRegBytes(Handle key, const char* valueName, std::string* bytes) override;
     bool OnWow64() override;
 
-    bool ShellNotifyIcon(uint32_t message, const NotifyIconDataA* data) override;
-    bool ShellNotifyIconV2(uint32_t message, const NotifyIconDataV2W* data) override;
-
+    // --- Processes
+    Handle CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
+    bool FirstProcess(Handle snapshot, ProcessEntry32* entry) override;
+    bool NextProcess(Handle snapshot, ProcessEntry32* entry) override;
+    bool CloseHandle(Handle handle) override;
     Handle CreateNamedMutex(const char* name, uint32_t* lastError) override;
     bool ProcessSession(uint32_t processId, uint32_t* session) override;
     uint32_t CurrentProcessId() override;
     void RestrictLibrarySearch() override;
+    bool ComputerName(char* buffer, uint32_t* size) override;
+    bool UserName(char* buffer, uint32_t* size) override;
+
+    // --- Clock
     void Sleep(uint32_t milliseconds) override;
-    bool AllowMessageThroughFilter(Handle window, uint32_t message) override;
+    uint32_t TickCount() override;
+    uint64_t SystemTimeNow() override;
     uint32_t TimeBeginPeriod(uint32_t milliseconds) override;
     uint32_t TimeEndPeriod(uint32_t milliseconds) override;
-    // Own path and settings file in UTF-16.
-    std::u16string OwnExecutablePath() override;
-    std::u16string LowercasePath(const std::u16string& path) override;
-    std::u16string LocalAppDataFolder() override;
-    Handle OpenFileShared(const char16_t* path, uint32_t* error) override;
-    bool CloseFile(Handle file) override;
-    uint32_t ReplaceRefusal(const char16_t* path, bool byTrial) override;
-    bool FileWriteTime(const char16_t* path, uint64_t* time) override;
-    bool MakeDirectory(const char16_t* path) override;
-    bool CopyFileTo(const char16_t* from, const char16_t* to, bool overwrite) override;
-    Handle WindowAtPoint(Point at) override;
-    Handle RootWindow(Handle window) override;
-    Handle WindowBelow(Handle window) override;
-    uint32_t WindowStyle(Handle window) override;
-    uint32_t WindowExStyle(Handle window) override;
-    bool WindowCloaked(Handle window) override;
-    bool WindowRect(Handle window, Rect* rect) override;
-    uint32_t ClassName(Handle window, char* buffer, uint32_t size) override;
-    Handle ShellWindow() override;
-    Handle DesktopWindow() override;
-    bool UserNotificationState(uint32_t* state) override;
-    int16_t AsyncKeyState(int32_t key) override;
-    Handle CreateNewFile(const char16_t* path, uint32_t* error) override;
-    bool WriteToFile(Handle file, const std::string& bytes) override;
-    bool ReadWholeFile(const char16_t* path, std::string* bytes, uint32_t* error) override;
-    bool FlushFile(const char16_t* path) override;
-    bool MoveFileOver(const char16_t* from, const char16_t* to, uint32_t* error) override;
-    bool RemoveFile(const char16_t* path) override;
-    uint32_t FileAttributes(const char16_t* path) override;
-    std::vector<FoundFile> FindFiles(const char16_t* pattern) override;
-    bool RemoveIfUnused(const char16_t* path) override;
-    uint64_t SystemTimeNow() override;
-    uint32_t TickCount() override;
-    std::u16string UserProfileFolder() override;
+
+    // --- Mci
+    uint32_t MciSendString(const char* command, char* returnBuffer, uint32_t returnLength,
+                           Handle callbackWindow) override;
 };
 
 }  // namespace sys

@@ -22,7 +22,7 @@ public:
     std::unique_ptr<tk::TimerPeer> CreateTimer(tk::Timer& timer) override { return inner_.CreateTimer(timer); }
     sys::Handle Icon(int iconId, tk::IconSize size) override { return inner_.Icon(iconId, size); }
     tk::ScreenMetrics Screen() override { return inner_.Screen(); }
-    tk::PixelRect WorkArea(const tk::Monitor& monitor) override {
+    sys::PixelEdges WorkArea(const tk::Monitor& monitor) override {
         ++workAreaReads;
         return inner_.WorkArea(monitor);
     }

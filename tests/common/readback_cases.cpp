@@ -28,16 +28,16 @@ const std::vector<ReadbackCase>& ReadbackCases() {
     return cases;
 }
 
-tk::Rect RunReadbackCase(tk::Runtime& runtime, const ReadbackCase& c, void (*window)(sys::Handle, void*),
+tk::Place RunReadbackCase(tk::Runtime& runtime, const ReadbackCase& c, void (*window)(sys::Handle, void*),
                          void* context) {
     PlainForm form(runtime);
     form.LoadForm(nullptr);
     form.Move(c.asked.left, c.asked.top, c.asked.width, c.asked.height);
-    tk::Rect read{form.Left(), form.Top(), form.Width(), form.Height()};
+    tk::Place read{form.Left(), form.Top(), form.Width(), form.Height()};
     // SetLeft and SetTop read back the same way.
     form.SetLeft(c.asked.left);
     form.SetTop(c.asked.top);
-    if (form.Left() != read.left || form.Top() != read.top) read = tk::Rect{-1, -1, -1, -1};
+    if (form.Left() != read.left || form.Top() != read.top) read = tk::Place{-1, -1, -1, -1};
     if (window) window(form.hWnd(), context);
     return read;
 }

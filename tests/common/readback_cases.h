@@ -8,8 +8,8 @@
 
 struct ReadbackCase {
     int dpi;
-    tk::Rect asked;  // given to Move
-    tk::Rect read;   // Left, Top, Width, Height afterwards
+    tk::Place asked;  // given to Move
+    tk::Place read;   // Left, Top, Width, Height afterwards
 };
 
 const std::vector<ReadbackCase>& ReadbackCases();
@@ -17,5 +17,5 @@ const std::vector<ReadbackCase>& ReadbackCases();
 // Loads a borderless 780 x 1665 twip form on `runtime`, moves it as the
 // case asks and returns what it reads back. `window`, when given, gets the
 // form's handle before the form goes.
-tk::Rect RunReadbackCase(tk::Runtime& runtime, const ReadbackCase& c, void (*window)(sys::Handle, void*) = nullptr,
+tk::Place RunReadbackCase(tk::Runtime& runtime, const ReadbackCase& c, void (*window)(sys::Handle, void*) = nullptr,
                          void* context = nullptr);

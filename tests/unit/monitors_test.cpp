@@ -13,9 +13,9 @@ namespace {
 
 using Scripted = tk::HeadlessBackend::ScriptedMonitor;
 
-constexpr tk::PixelRect kPrimary{0, 0, 1280, 1024};
+constexpr sys::PixelEdges kPrimary{0, 0, 1280, 1024};
 
-Scripted Whole(tk::PixelRect r) { return Scripted{r, r}; }
+Scripted Whole(sys::PixelEdges r) { return Scripted{r, r}; }
 
 struct Point {
     int32_t x, y;
@@ -30,8 +30,8 @@ struct Layout {
 };
 
 // A taskbar of 62 pixels at the right edge of a monitor.
-Scripted TaskbarRight(tk::PixelRect r) {
-    tk::PixelRect work = r;
+Scripted TaskbarRight(sys::PixelEdges r) {
+    sys::PixelEdges work = r;
     work.right -= 62;
     return Scripted{r, work};
 }

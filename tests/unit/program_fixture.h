@@ -18,7 +18,7 @@ struct ProgramFixture : HeadlessProgram {
     // Pointer in pixels, screen coordinates.
     void PointerAt(int32_t x, int32_t y) { system.cursor = {x, y}; }
     void PointerInCorner() {
-        tk::PixelRect b = slide::CornerMonitor(backend.Screen().monitors).bounds;
+        sys::PixelEdges b = slide::CornerMonitor(backend.Screen().monitors).bounds;
         PointerAt(b.right - 1, b.bottom - 1);
     }
     void PointerAway() { PointerAt(0, 0); }

@@ -530,7 +530,7 @@ TEST_F(Slide, OverAFullScreenProgramTheCornerDoesNothing) {
     const uint32_t maximized = 0x00CF0000u | 0x10000000u | 0x01000000u;  // overlapped, visible, maximized
     struct Case {
         const char* what;
-        sys::Rect rect;
+        sys::PixelEdges rect;
         uint32_t style;
         std::string className;
         std::optional<uint32_t> state;
@@ -733,9 +733,9 @@ TEST_F(Slide, TheKeptFullScreenAnswerIsForgottenWhenThePanelOrItsMonitorChanges)
     // A desk of two monitors, the corner on the right one, the pointer in
     // it. Each case starts just after a poll that took the answer afresh.
     const sys::Handle editor = 0x7100, game = 0x7200;
-    const tk::PixelRect left{0, 0, 1024, 768}, right{1024, 0, 2048, 768};
-    const tk::PixelRect smaller{1248, 168, 2048, 768};  // 800 x 600, its bottom-right corner kept
-    const sys::Rect overRight{1024, 0, 2048, 768}, overSmaller{1248, 168, 2048, 768};
+    const sys::PixelEdges left{0, 0, 1024, 768}, right{1024, 0, 2048, 768};
+    const sys::PixelEdges smaller{1248, 168, 2048, 768};  // 800 x 600, its bottom-right corner kept
+    const sys::PixelEdges overRight{1024, 0, 2048, 768}, overSmaller{1248, 168, 2048, 768};
     using Change = std::function<void(ProgramFixture&)>;
     const Change none;
     const Change hide = [](ProgramFixture& f) { f.backend.Run([&f] { f.form1().Hide(); }); };
@@ -748,8 +748,8 @@ TEST_F(Slide, TheKeptFullScreenAnswerIsForgottenWhenThePanelOrItsMonitorChanges)
         const char* what;
         bool kept;         // the kept answer is "full screen" (else the corner works)
         bool panelActive;  // the user clicked the panel first
-        tk::PixelRect monitor;
-        sys::Rect gameRect;
+        sys::PixelEdges monitor;
+        sys::PixelEdges gameRect;
         Change change;
         bool stays;       // held back, the program stays in front (else it goes)
         bool atNextPoll;  // else within the kept answer's tenth of a second
@@ -824,7 +824,7 @@ TEST_F(Slide, TheKeptFullScreenAnswerIsForgottenWhenThePanelOrItsMonitorChanges)
 TEST(FullScreen, TheWindowAtTheCornerAsTheFakeDescribesIt) {
     // The rows Wine can show run on real windows too (program_win32_test).
     const int32_t w = 1024, h = 768;
-    const tk::PixelRect monitor{0, 0, w, h};
+    const sys::PixelEdges monitor{0, 0, w, h};
     const sys::Point corner{w - 20, h - 20};
     const sys::Handle own = 0x10010, front = 0x7100, below = 0x7200, typing = 0x7300;
     for (const FullScreenCase& c : FullScreenCases()) {
@@ -834,7 +834,7 @@ TEST(FullScreen, TheWindowAtTheCornerAsTheFakeDescribesIt) {
         system.foreground = system.desktopWindow;
         if (c.window) {
             const CornerWindow& f = c.front;
-            sys::Rect r{0, 0, w, h};
+            sys::PixelEdges r{0, 0, w, h};
             if (f.maximized && f.caption) r = {-4, -4, w + 4, h + 4};  // the frame reaches beyond each edge
             if (f.otherMonitor) r = {-w, 0, 0, h};
             switch (f.shortOn) {
@@ -866,7 +866,7 @@ TEST(FullScreen, TheCheapestQuestionsComeFirstAndTheClassNameLast) {
     // the corner there) costs only the question of which window is there,
     // and the class name and the cloaking are read only when all else says
     // full screen.
-    const tk::PixelRect monitor{0, 0, 1024, 768};
+    const sys::PixelEdges monitor{0, 0, 1024, 768};
     const sys::Point corner{1004, 748};
     const sys::Handle own = 0x10010, front = 0x7100;
     const std::string shq = "SHQueryUserNotificationState()", at = "WindowFromPoint(1004, 748)",

@@ -98,7 +98,7 @@ TEST_F(ToolkitFixture, ScreenInTwipsFollowsTheDpi) {
         backend.SetScreen(c.w, c.h, c.dpi);
         EXPECT_EQ(runtime.TwipsPerPixelX(), c.tpp);
         EXPECT_EQ(runtime.TwipsPerPixelY(), c.tpp);
-        tk::PixelRect screen = runtime.Screen().monitors.at(0).bounds;
+        sys::PixelEdges screen = runtime.Screen().monitors.at(0).bounds;
         EXPECT_EQ(tk::PixelsToTwips(screen.right, runtime.TwipsPerPixelX()), c.w * c.tpp);
         EXPECT_EQ(tk::PixelsToTwips(screen.bottom, runtime.TwipsPerPixelY()), c.h * c.tpp);
     }
@@ -324,7 +324,7 @@ TEST(FormReadback, LeftTopWidthHeightReadBackWholePixels) {
         tk::HeadlessBackend backend;
         backend.SetScreen(1280, 1024, c.dpi);
         tk::Runtime runtime(backend);
-        tk::Rect read = RunReadbackCase(runtime, c);
+        tk::Place read = RunReadbackCase(runtime, c);
         EXPECT_EQ(read.left, c.read.left) << c.dpi << " DPI, asked left " << c.asked.left;
         EXPECT_EQ(read.top, c.read.top) << c.dpi << " DPI, asked top " << c.asked.top;
         EXPECT_EQ(read.width, c.read.width) << c.dpi << " DPI, asked width " << c.asked.width;

@@ -405,7 +405,7 @@ TEST(RealFullScreen, TheWindowAtTheCornerAsThePlatformDescribesIt) {
     wc.lpszClassName = "TalvoToolFront";
     RegisterClassA(&wc);
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    const tk::PixelRect monitor{0, 0, sw, sh};
+    const sys::PixelEdges monitor{0, 0, sw, sh};
     const sys::Point corner{sw - 20, sh - 20};
     auto make = [&](DWORD ex, DWORD style, RECT r) {
         HWND h = CreateWindowExA(ex, wc.lpszClassName, "front", style, r.left, r.top, r.right - r.left,

@@ -461,7 +461,7 @@ TEST_F(Win32BackendTest, LeftTopWidthHeightReadBackWhatTheWindowIs) {
         if (c.dpi != dpi) continue;
         ++run;
         RECT r{};
-        tk::Rect read = RunReadbackCase(
+        tk::Place read = RunReadbackCase(
             runtime, c, [](sys::Handle h, void* out) { *static_cast<RECT*>(out) = WindowRect(h); }, &r);
         EXPECT_EQ(read.left, c.read.left) << "asked left " << c.asked.left;
         EXPECT_EQ(read.top, c.read.top) << "asked top " << c.asked.top;
@@ -485,7 +485,7 @@ TEST_F(Win32BackendTest, TheScreenIsTheListedMonitorAndItsWorkAreaIsKeptUntilThe
     // window's rectangle.
     tk::ScreenMetrics m = backend.Screen();
     ASSERT_EQ(m.monitors.size(), static_cast<size_t>(GetSystemMetrics(SM_CMONITORS)));
-    tk::PixelRect want{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    sys::PixelEdges want{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     EXPECT_EQ(slide::FindCorner(probe).monitor, want);
     RECT work{};
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));

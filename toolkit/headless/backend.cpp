@@ -96,7 +96,7 @@ HeadlessBackend::~HeadlessBackend() = default;
 
 void HeadlessBackend::SetScreen(int32_t widthPixels, int32_t heightPixels, int dpi) {
     twipsPerPixel_ = TwipsPerPixelForDpi(dpi);
-    PixelRect all{0, 0, widthPixels, heightPixels};
+    sys::PixelEdges all{0, 0, widthPixels, heightPixels};
     SetMonitors({{all, all}});
 }
 
@@ -121,7 +121,7 @@ ScreenMetrics HeadlessBackend::ListScreen() const {
     return m;
 }
 
-PixelRect HeadlessBackend::WorkArea(const Monitor& monitor) {
+sys::PixelEdges HeadlessBackend::WorkArea(const Monitor& monitor) {
     ++workAreaReads_;
     if (monitor.id >= 1 && monitor.id <= monitors_.size()) return monitors_[monitor.id - 1].work;
     return monitor.bounds;

@@ -54,7 +54,7 @@ public:
     }
     static constexpr sys::Handle kIcons = 0x40000000;
     ScreenMetrics Screen() override;
-    PixelRect WorkArea(const Monitor& monitor) override;
+    sys::PixelEdges WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
     double NowMs() const override { return static_cast<double>(now_); }
@@ -72,8 +72,8 @@ public:
     // One monitor of that size, its work area all of it.
     void SetScreen(int32_t widthPixels, int32_t heightPixels, int dpi);
     struct ScriptedMonitor {
-        PixelRect bounds;
-        PixelRect work;
+        sys::PixelEdges bounds;
+        sys::PixelEdges work;
     };
     // The monitors from now on, the factors kept. Like Windows, the
     // platform then tells the program that the work area may have changed

@@ -97,9 +97,9 @@ void Win32State::ReadyCommonControls() {
     TALVORA_CHECK(ready, "InitCommonControlsEx failed");
 }
 
-Win32Backend::Win32Backend(sys::System& system) : state_(std::make_unique<State>()) {
+Win32Backend::Win32Backend(sys::Clock& clock) : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.system = &system;
+    s.clock = &clock;
     // Real pixels, not a scaled bitmap: twips per pixel must follow the
     // true DPI. The manifest says the same; this covers a missing one.
     using SetAware = BOOL(WINAPI*)();
@@ -160,7 +160,7 @@ namespace {
 BOOL CALLBACK ListMonitor(HMONITOR monitor, HDC, LPRECT bounds, LPARAM into) {
     auto& monitors = *reinterpret_cast<std::vector<Monitor>*>(into);
     if (bounds && bounds->right > bounds->left && bounds->bottom > bounds->top) {
-        monitors.push_back(Monitor{PixelRect{bounds->left, bounds->top, bounds->right, bounds->bottom},
+        monitors.push_back(Monitor{sys::PixelEdges{bounds->left, bounds->top, bounds->right, bounds->bottom},
                                    static_cast<uint64_t>(reinterpret_cast<uintptr_t>(monitor))});
     }
     return TRUE;
@@ -179,10 +179,10 @@ ScreenMetrics ListScreen(float tppX, float tppY) {
         RECT desktop{0, 0, 0, 0};
         if (GetWindowRect(GetDesktopWindow(), &desktop) && desktop.right > desktop.left &&
             desktop.bottom > desktop.top) {
-            m.monitors.push_back(Monitor{PixelRect{desktop.left, desktop.top, desktop.right, desktop.bottom}, 0});
+            m.monitors.push_back(Monitor{sys::PixelEdges{desktop.left, desktop.top, desktop.right, desktop.bottom}, 0});
         } else {
             m.monitors.push_back(
-                Monitor{PixelRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, 0});
+                Monitor{sys::PixelEdges{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, 0});
         }
     }
     m.twipsPerPixelX = tppX;
@@ -207,7 +207,7 @@ ScreenMetrics Win32Backend::Screen() {
 
 double Win32Backend::NowMs() const { return tk::NowMs(); }
 
-PixelRect Win32Backend::WorkArea(const Monitor& monitor) {
+sys::PixelEdges Win32Backend::WorkArea(const Monitor& monitor) {
     // rcWork, not SystemParametersInfo(SPI_GETWORKAREA): that one is the
     // primary monitor's only, and Wine keeps its first answer for the
     // whole run while rcWork follows a display change.
@@ -215,7 +215,7 @@ PixelRect Win32Backend::WorkArea(const Monitor& monitor) {
     info.cbSize = sizeof info;
     auto handle = reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(monitor.id));
     if (handle && GetMonitorInfoA(handle, &info) && info.rcWork.right > info.rcWork.left) {
-        return PixelRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+        return sys::PixelEdges{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
     }
     return monitor.bounds;
 }

@@ -80,7 +80,7 @@
 #include <memory>
 
 #include "toolkit/backend.h"
-#include "system/system.h"
+#include "system/clock.h"
 
 namespace tk {
 
@@ -90,8 +90,8 @@ struct Win32State;
 class Win32Backend : public Backend {
 public:
     // The platform calls that only Windows would show (the timer
-    // resolution) go through `system`, so a test can watch them.
-    explicit Win32Backend(sys::System& system);
+    // resolution) go through `clock`, so a test can watch them.
+    explicit Win32Backend(sys::Clock& clock);
     ~Win32Backend() override;
     Win32Backend(const Win32Backend&) = delete;
     Win32Backend& operator=(const Win32Backend&) = delete;
@@ -101,7 +101,7 @@ public:
     std::unique_ptr<TimerPeer> CreateTimer(Timer& timer) override;
     sys::Handle Icon(int iconId, IconSize size) override;
     ScreenMetrics Screen() override;
-    PixelRect WorkArea(const Monitor& monitor) override;
+    sys::PixelEdges WorkArea(const Monitor& monitor) override;
     FrameSize Frame(const Form& form) override;
     PixelSize MeasureText(const std::optional<Font>& font, const std::string& text) override;
     double NowMs() const override;

@@ -271,7 +271,7 @@ bool Win32FormPeer::RestoreFocus() {
 }
 
 PixelPlace Win32FormPeer::OuterPlace() const {
-    return st_.InPixels(Rect{form_.Left(), form_.Top(), form_.Width(), form_.Height()});
+    return st_.InPixels(Place{form_.Left(), form_.Top(), form_.Width(), form_.Height()});
 }
 
 void Win32FormPeer::GiveIcons() {

@@ -255,7 +255,7 @@ void Win32State::AddFine(Win32TimerPeer* peer) {
     fine.push_back(peer);
     // A 1 ms timer resolution while a short timer runs: without it a wait
     // of 1 ms lasts a whole clock tick (15.6 ms) on Windows.
-    if (!finePeriodHeld) finePeriodHeld = system->TimeBeginPeriod(1) == 0;
+    if (!finePeriodHeld) finePeriodHeld = clock->TimeBeginPeriod(1) == 0;
 }
 
 void Win32State::RemoveFine(Win32TimerPeer* peer) {
@@ -263,7 +263,7 @@ void Win32State::RemoveFine(Win32TimerPeer* peer) {
     if (it == fine.end()) return;
     fine.erase(it);
     if (fine.empty() && finePeriodHeld) {
-        system->TimeEndPeriod(1);
+        clock->TimeEndPeriod(1);
         finePeriodHeld = false;
     }
 }

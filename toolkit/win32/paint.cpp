@@ -28,7 +28,7 @@ HFONT Win32State::FontFor(const std::optional<Font>& font) {
     return h;
 }
 
-PixelPlace Win32State::InPixels(const Rect& place) const {
+PixelPlace Win32State::InPixels(const Place& place) const {
     return PixelPlace{TwipsToPixels(place.left, tppX), TwipsToPixels(place.top, tppY),
                       TwipsToPixels(place.width, tppX), TwipsToPixels(place.height, tppY)};
 }

@@ -23,7 +23,7 @@
 #include "toolkit/kept.h"
 #include "toolkit/presence.h"
 #include "toolkit/toolkit.h"
-#include "system/system.h"
+#include "system/clock.h"
 #include "win32/handles.h"
 
 namespace tk {
@@ -70,7 +70,8 @@ struct Win32State {
     bool taskVisible = true;
     // The runtime of the forms, for events that belong to no window.
     Runtime* runtime = nullptr;
-    sys::System* system = nullptr;
+    // The system timer's resolution.
+    sys::Clock* clock = nullptr;
     // Broadcast by the shell when the taskbar is created again.
     UINT taskbarCreated = 0;
     std::vector<Win32FormPeer*> forms;
@@ -126,7 +127,7 @@ struct Win32State {
     // each enabled one then ticking once at once.
     void Notice(SessionNotice notice);
     // A place in twips as the platform's pixels.
-    PixelPlace InPixels(const Rect& place) const;
+    PixelPlace InPixels(const Place& place) const;
 };
 
 // ---------------------------------------------------------------------------
