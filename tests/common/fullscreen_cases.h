@@ -32,3 +32,16 @@ struct FullScreenCase {
 };
 
 const std::vector<FullScreenCase>& FullScreenCases();
+
+// Takes a pixel off the given edge of a left-top-right-bottom rectangle
+// (the fake's edges or the platform's RECT).
+template <typename Edges>
+void ShortenOn(Edge edge, Edges& r) {
+    switch (edge) {
+        case Edge::Left: r.left += 1; break;
+        case Edge::Top: r.top += 1; break;
+        case Edge::Right: r.right -= 1; break;
+        case Edge::Bottom: r.bottom -= 1; break;
+        case Edge::None: break;
+    }
+}

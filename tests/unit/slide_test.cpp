@@ -837,13 +837,7 @@ TEST(FullScreen, TheWindowAtTheCornerAsTheFakeDescribesIt) {
             sys::PixelEdges r{0, 0, w, h};
             if (f.maximized && f.caption) r = {-4, -4, w + 4, h + 4};  // the frame reaches beyond each edge
             if (f.otherMonitor) r = {-w, 0, 0, h};
-            switch (f.shortOn) {
-                case Edge::Left: r.left += 1; break;
-                case Edge::Top: r.top += 1; break;
-                case Edge::Right: r.right -= 1; break;
-                case Edge::Bottom: r.bottom -= 1; break;
-                case Edge::None: break;
-            }
+            ShortenOn(f.shortOn, r);
             uint32_t style = (f.caption ? 0x10CF0000u : 0x90000000u) | (f.maximized ? 0x01000000u : 0u);
             system.windows[front] = {r, style, "TalvoToolFront", f.exStyle, f.cloaked};
             system.foreground = front;

@@ -437,13 +437,7 @@ TEST(RealFullScreen, TheWindowAtTheCornerAsThePlatformDescribesIt) {
             const CornerWindow& f = c.front;
             RECT r{0, 0, sw, sh};
             if (f.otherMonitor) r = {-sw, 0, 0, sh};
-            switch (f.shortOn) {
-                case Edge::Left: r.left += 1; break;
-                case Edge::Top: r.top += 1; break;
-                case Edge::Right: r.right -= 1; break;
-                case Edge::Bottom: r.bottom -= 1; break;
-                case Edge::None: break;
-            }
+            ShortenOn(f.shortOn, r);
             HWND front = make(f.exStyle, f.caption ? WS_OVERLAPPEDWINDOW : WS_POPUP, r);
             ASSERT_NE(front, nullptr) << c.what;
             made.push_back(front);
