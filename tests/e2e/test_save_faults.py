@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 from faults import fill_up
-from talvo import (OPTIONS_TITLE, SAVE_MESSAGE, SettingsVisits, TalvoTestCase, msgbox_prompts, stored)
+from talvo import (OPTIONS_TITLE, RUN_KEY, SAVE_MESSAGE, SettingsVisits, TalvoTestCase, msgbox_prompts, stored)
 
 OLD = 1_000_000_000
 
@@ -104,12 +104,16 @@ class SaveFaults(SettingsVisits, TalvoTestCase):
         self.setUp()
         if before is not None:
             app.settings_file.write_bytes(before)
+        for root in ("HKLM", "HKCU"):
+            s.reg_delete(f"{root}\\{RUN_KEY}", "Talvora1.0")
         filler = self.full_disk()
         prog = app.start()
         app.wait_tray_icons(1)
         self.accept(prog, False, True, said=True)
         self.close_message(prog, SAVE_MESSAGE)
         self.assertEqual(msgbox_prompts(prog), [SAVE_MESSAGE], what)
+        # The file still says autostart is off: Windows must not start it.
+        self.assertEqual(app.run_values(), ("none", "none"), f"{what}: no Run value for a save that failed")
         if before is None:
             self.assertFalse(app.settings_file.exists(), what)
         else:
@@ -124,6 +128,8 @@ class SaveFaults(SettingsVisits, TalvoTestCase):
         s.wait_for(lambda: app.settings_file.exists() and sorted(app.settings()) == sorted(stored(False, True)),
                    timeout=10, what="saved once there is room")
         self.assertEqual(msgbox_prompts(prog), [SAVE_MESSAGE], what)
+        # Saved with autostart on: now the Run value names the program.
+        self.assertIn(app.expected_run_data(), " ".join(app.run_values()), what)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
