@@ -67,24 +67,24 @@ struct Accepting {
 // What accepting a row does beyond the file: before the save, whether the
 // row's value is written; after it, the rest.
 struct Hook {
-    bool (*before)(Accepting& a, bool on);
-    void (*after)(Accepting& a, bool on, bool written, bool saved);
+    bool (*before)(Accepting& a, const Preference& row, bool on);
+    void (*after)(Accepting& a, const Preference& row, bool on, bool written, bool saved);
 };
 
 // The icon is added before the file says "1" and removed after it says "0".
-bool IconBefore(Accepting& a, bool on) {
+bool IconBefore(Accepting& a, const Preference&, bool on) {
     if (on) a.form.Command1.SetValue(true);  // adds the icon, hides this window and the application
     return true;
 }
 
-void IconAfter(Accepting& a, bool on, bool, bool) {
+void IconAfter(Accepting& a, const Preference&, bool on, bool, bool) {
     if (!on) a.form.trayIcon.Remove(a.form.trayIconData);
 }
 
 // The Run value is set only once the file says so, and removed before it
 // says otherwise, so that neither a kill between the two nor a save that
 // fails leaves Windows starting a copy whose options say it does not.
-bool RunBefore(Accepting& a, bool on) {
+bool RunBefore(Accepting& a, const Preference& row, bool on) {
     if (!on) {
         if (autostart::Unregister(a.form.platform.registry)) return true;
         a.messages.push_back(kAutostartMessage);
@@ -95,25 +95,25 @@ bool RunBefore(Accepting& a, bool on) {
         return false;
     }
     // A value present and empty registers nothing, as designed.
-    ReadSetting(a.form.platform, a.form.setting, a.located.SettingsPath, kPreferences, kRunAtStart, kMissing,
+    ReadSetting(a.form.platform, a.form.setting, a.located.SettingsPath, kPreferences, row.key, kMissing,
                 &a.trouble);
     return a.form.setting.SettingLength != 0;
 }
 
-void RunAfter(Accepting& a, bool on, bool written, bool saved) {
+void RunAfter(Accepting& a, const Preference& row, bool on, bool written, bool saved) {
     // Removed for a file that then kept saying "on": Windows starts the
     // copy again, as the file says.
-    bool putBack = !on && written && !saved && a.before[1] == 1;
-    if (!(putBack || (on && written && saved)) ||
-        autostart::Register(a.form.platform.registry, a.form.platform.files, a.located.ExePath))
+    const int16_t before = a.before[row.box];
+    bool putBack = !on && written && !saved && before == 1;
+    bool registerNow = putBack || (on && written && saved);
+    if (!registerNow || autostart::Register(a.form.platform.registry, a.form.platform.files, a.located.ExePath))
         return;
     a.messages.push_back(kAutostartMessage);
     if (putBack) return;
     // Not registered after all: the file goes back to what it said.
-    if (a.before[1] != 1) {
-        a.form.lastRead[1] = a.before[1];
-        StoreSettings(a.form.platform, a.located.SettingsPath, {{kPreferences, kRunAtStart, OnOff(a.before[1])}},
-                      &a.trouble);
+    if (before != 1) {
+        a.form.lastRead[row.box] = before;
+        StoreSettings(a.form.platform, a.located.SettingsPath, {{kPreferences, row.key, OnOff(before)}}, &a.trouble);
     }
 }
 
@@ -163,7 +163,7 @@ void Accept(Form2& form) {
         const Preference& p = kPreferencesTable[i];
         int on = Box(form, p.box) == 1 ? 1 : 0;
         Hook hook = HookOf(p);
-        if (!hook.before || hook.before(a, on)) values[i] = on;
+        if (!hook.before || hook.before(a, p, on)) values[i] = on;
     }
     bool saved = StoreSettings(form.platform, a.located.SettingsPath, AcceptedEntries(kAllPreferences, values), &a.trouble);
     for (size_t i = 0; i < kPreferenceCount; ++i) {
@@ -172,7 +172,7 @@ void Accept(Form2& form) {
     for (size_t i = 0; i < kPreferenceCount; ++i) {
         const Preference& p = kPreferencesTable[i];
         Hook hook = HookOf(p);
-        if (hook.after) hook.after(a, Box(form, p.box) == 1, values[i].has_value(), saved);
+        if (hook.after) hook.after(a, p, Box(form, p.box) == 1, values[i].has_value(), saved);
     }
     ShowWhatWindowsDoes(a, values, saved);
     // Told only now: the file, the icon and the Run value have their new

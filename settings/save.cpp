@@ -147,11 +147,7 @@ uint32_t ScratchSeed(sys::Clock& clock, sys::Processes& processes) {
 
 bool HoldsEntry(const std::string& bytes, const Entry& entry) {
     std::u16string text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    } else {
+    if (!sys::FromMarkedUtf16Le(bytes, &text)) {
         // In any code page the bytes of ASCII text stand for themselves.
         for (char c : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(c));
     }

@@ -69,11 +69,7 @@ UserFolder UserFolderOf(sys::Files& files) {
 void RecordCopy(Platform platform, const UserFolder& user) {
     std::u16string exe = platform.files.OwnExecutablePath();
     if (exe.empty()) return;
-    std::string bytes("\xFF\xFE", 2);
-    for (char16_t c : exe) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
+    std::string bytes = sys::MarkedUtf16LeBytes(exe);
     uint32_t seed = ScratchSeed(platform.clock, platform.processes);
     auto nothingMore = [](const std::u16string&) { return true; };
     ReplaceThroughScratch(platform.files, platform.clock, user.copyRecord, &seed, bytes, nothingMore, 0, nullptr);

@@ -72,4 +72,23 @@ std::string Utf8(const std::u16string& utf16) {
     return out;
 }
 
+std::string MarkedUtf16LeBytes(const std::u16string& text) {
+    std::string bytes("\xFF\xFE", 2);
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+bool FromMarkedUtf16Le(const std::string& bytes, std::u16string* text) {
+    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xFE)
+        return false;
+    text->clear();
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        *text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return true;
+}
+
 }  // namespace sys

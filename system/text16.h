@@ -11,5 +11,9 @@ namespace sys {
 std::u16string Utf16(const std::string& utf8);
 // UTF-16 to UTF-8, for logs and tests; a lone surrogate becomes U+FFFD.
 std::string Utf8(const std::u16string& utf16);
+// A file's bytes in UTF-16LE behind its byte-order mark (FF FE), and back:
+// false when the bytes do not start with the mark.
+std::string MarkedUtf16LeBytes(const std::u16string& text);
+bool FromMarkedUtf16Le(const std::string& bytes, std::u16string* text);
 
 }  // namespace sys
